@@ -1,0 +1,58 @@
+// Failures: a named kind and a short message, held inline so that raising,
+// carrying and reporting a failure never needs the heap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string_view>
+
+namespace vesk {
+
+enum class Failure_Kind : std::uint8_t {
+  CONSTRAINT_ERROR,
+  PROGRAM_ERROR,
+  STORAGE_ERROR,
+  STATUS_ERROR,
+  MODE_ERROR,
+  NAME_ERROR,
+  USE_ERROR,
+  DEVICE_ERROR,
+  END_ERROR,
+  DATA_ERROR,
+  LAYOUT_ERROR,
+};
+
+// The name printed in the unhandled-failure report, e.g.
+// "QORA.IO_EXCEPTIONS.DEVICE_ERROR" for the input-output kinds.
+std::string_view Full_Name(Failure_Kind kind) noexcept;
+
+class Failure : public std::exception {
+ public:
+  static constexpr std::size_t Max_Message = 200;
+
+  // A longer message is cut to its first Max_Message characters.
+  Failure(Failure_Kind kind, std::string_view message) noexcept;
+
+  Failure_Kind Kind() const noexcept { return kind_; }
+  std::string_view Message() const noexcept { return {text_, length_}; }
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  Failure_Kind kind_;
+  std::uint8_t length_;
+  char text_[Max_Message + 1];  // NUL-terminated for what()
+};
+
+[[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {});
+
+// Raises with the location of the failing check as its message,
+// "channel.cpp:120" (the file's name, never its path), then `suffix`.
+[[noreturn]] void Raise_At(Failure_Kind kind, std::string_view suffix = {},
+                           std::source_location where = std::source_location::current());
+
+// Suffix of a failed range check of a value argument.
+inline constexpr std::string_view Explicit_Raise = " explicit raise";
+
+}  // namespace vesk

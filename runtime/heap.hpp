@@ -1,0 +1,17 @@
+// The program's own heap requests, counted against the cap that
+// VESK_MEMORY_LIMIT (KiB) sets. Memory that the C and C++ libraries take for
+// themselves does not pass through here.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+// Raises STORAGE_ERROR "object too large", "heap memory limit exceeded" or
+// "heap exhausted". A request for 0 bytes still yields a block of its own.
+void* Alloc(std::uint32_t n);
+void Free(void* p) noexcept;
+// On a refused request the old block stays valid.
+void* Realloc(void* p, std::uint32_t n);
+
+}  // namespace vesk

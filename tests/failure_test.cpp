@@ -1,0 +1,84 @@
+#include "runtime/failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "textio/types.hpp"
+
+namespace vesk {
+namespace {
+
+TEST(Failure, KeepsKindAndMessage) {
+  Failure f(Failure_Kind::CONSTRAINT_ERROR, "abc");
+  EXPECT_EQ(f.Kind(), Failure_Kind::CONSTRAINT_ERROR);
+  EXPECT_EQ(f.Message(), "abc");
+  EXPECT_STREQ(f.what(), "abc");
+}
+
+TEST(Failure, CutsLongMessagesToTwoHundredCharacters) {
+  std::string text(250, 'x');
+  text[199] = 'y';
+  Failure f(Failure_Kind::PROGRAM_ERROR, text);
+  EXPECT_EQ(f.Message(), text.substr(0, 200));
+  EXPECT_EQ(std::string(f.what()).size(), 200u);
+}
+
+TEST(Failure, FullNames) {
+  const std::pair<Failure_Kind, const char*> table[] = {
+      {Failure_Kind::CONSTRAINT_ERROR, "CONSTRAINT_ERROR"},
+      {Failure_Kind::PROGRAM_ERROR, "PROGRAM_ERROR"},
+      {Failure_Kind::STORAGE_ERROR, "STORAGE_ERROR"},
+      {Failure_Kind::STATUS_ERROR, "QORA.IO_EXCEPTIONS.STATUS_ERROR"},
+      {Failure_Kind::MODE_ERROR, "QORA.IO_EXCEPTIONS.MODE_ERROR"},
+      {Failure_Kind::NAME_ERROR, "QORA.IO_EXCEPTIONS.NAME_ERROR"},
+      {Failure_Kind::USE_ERROR, "QORA.IO_EXCEPTIONS.USE_ERROR"},
+      {Failure_Kind::DEVICE_ERROR, "QORA.IO_EXCEPTIONS.DEVICE_ERROR"},
+      {Failure_Kind::END_ERROR, "QORA.IO_EXCEPTIONS.END_ERROR"},
+      {Failure_Kind::DATA_ERROR, "QORA.IO_EXCEPTIONS.DATA_ERROR"},
+      {Failure_Kind::LAYOUT_ERROR, "QORA.IO_EXCEPTIONS.LAYOUT_ERROR"},
+  };
+  for (auto [kind, name] : table) EXPECT_EQ(Full_Name(kind), name);
+}
+
+TEST(Failure, RaiseAtNamesTheFileAndLineOfTheCheck) {
+  int line = 0;
+  try {
+    line = __LINE__ + 1;
+    Raise_At(Failure_Kind::LAYOUT_ERROR);
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Kind(), Failure_Kind::LAYOUT_ERROR);
+    EXPECT_EQ(f.Message(), "failure_test.cpp:" + std::to_string(line));
+  }
+  try {
+    line = __LINE__ + 1;
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Message(), "failure_test.cpp:" + std::to_string(line) + " explicit raise");
+  }
+}
+
+TEST(FieldTypes, OutOfRangeValuesFailWhereTheyAreMade) {
+  using textio::Field;
+  using textio::Number_Base;
+  EXPECT_EQ(int(Field(0)), 0);
+  EXPECT_EQ(int(Field(255)), 255);
+  EXPECT_EQ(int(Number_Base(2)), 2);
+  EXPECT_EQ(int(Number_Base(16)), 16);
+  for (int bad : {-1, 256, 1000}) {
+    try {
+      Field f(bad);
+      ADD_FAILURE() << "Field(" << bad << ") made " << int(f);
+    } catch (const Failure& e) {
+      EXPECT_EQ(e.Kind(), Failure_Kind::CONSTRAINT_ERROR);
+      EXPECT_NE(e.Message().find("types.hpp:"), std::string_view::npos);
+      EXPECT_TRUE(e.Message().ends_with(" explicit raise"));
+    }
+  }
+  for (int bad : {0, 1, 17}) {
+    EXPECT_THROW(Number_Base{bad}, Failure);
+  }
+}
+
+}  // namespace
+}  // namespace vesk

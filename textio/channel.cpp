@@ -1,0 +1,1 @@
+#include "textio/channel.hpp"

@@ -1,0 +1,134 @@
+// Text channels: line-oriented output over a C stdio stream that counts
+// columns, lines and pages, may bound lines and pages, and never cuts a field.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "textio/types.hpp"
+
+namespace vesk::textio {
+
+struct Text_AFCB;
+
+// A handle to a channel; a null handle stands for a channel that is not open.
+// Not constructible from an integer, so Put(0, 5) is the integer 0 in a field
+// of width 5 and never a character put to a null channel.
+class File_Type {
+ public:
+  constexpr File_Type() noexcept = default;
+  constexpr explicit File_Type(Text_AFCB* record) noexcept : record_(record) {}
+
+  constexpr Text_AFCB* Record() const noexcept { return record_; }
+  constexpr Text_AFCB* operator->() const noexcept { return record_; }
+  constexpr explicit operator bool() const noexcept { return record_ != nullptr; }
+  friend constexpr bool operator==(File_Type, File_Type) noexcept = default;
+
+ private:
+  Text_AFCB* record_ = nullptr;
+};
+
+// The channel record: the file part that the file layer handles for any
+// channel, then the text part.
+struct Text_AFCB {
+  std::FILE* Stream = nullptr;
+  const char* Name = nullptr;  // stored with a final NUL
+  const char* Form = nullptr;
+  File_Mode Mode = File_Mode::IN_FILE;
+  bool Is_Regular_File = false;
+  bool Is_Temporary = false;
+  bool Is_Standard_Channel = false;
+  bool Is_Text_Mode = false;
+  Shared_Status_Type Shared_Status = Shared_Status_Type::YES;
+  char Access_Kind = '\0';
+  Text_AFCB* Next = nullptr;
+  Text_AFCB* Prev = nullptr;
+
+  Count Page = 1;
+  Count Line = 1;
+  Count Col = 1;
+  Count Line_Length = Unbounded;
+  Count Page_Length = Unbounded;
+  File_Type Self_Handle;
+  bool Line_Mark_Pending = false;
+  bool Page_Mark_Pending = false;
+};
+
+// Each operation below that takes a File has a twin without it that acts on
+// the current output as it is at the moment of the call.
+
+void Put(File_Type File, char Item);
+void Put(char Item);
+void Put(File_Type File, std::string_view Item);
+void Put(std::string_view Item);
+void Put_Line(File_Type File, std::string_view Item);
+void Put_Line(std::string_view Item);
+void New_Line(File_Type File, Positive_Count Spacing = 1);
+void New_Line(Positive_Count Spacing = 1);
+void New_Page(File_Type File);
+void New_Page();
+
+// The one entry by which a formatter hands over a finished field: it goes on
+// the current line if it fits, else at the start of a new line, else the call
+// fails with LAYOUT_ERROR.
+void Put_Item(File_Type File, std::string_view Str);
+
+void Set_Line_Length(File_Type File, Count To);
+void Set_Line_Length(Count To);
+void Set_Page_Length(File_Type File, Count To);
+void Set_Page_Length(Count To);
+Count Line_Length(File_Type File);
+Count Line_Length();
+Count Page_Length(File_Type File);
+Count Page_Length();
+Count Col(File_Type File);
+Count Col();
+Count Line(File_Type File);
+Count Line();
+Count Page(File_Type File);
+Count Page();
+void Set_Col(File_Type File, Positive_Count To);
+void Set_Col(Positive_Count To);
+void Set_Line(File_Type File, Positive_Count To);
+void Set_Line(Positive_Count To);
+void Flush(File_Type File);
+void Flush();
+
+void Set_Output(File_Type File);
+void Set_Error(File_Type File);
+File_Type Current_Output() noexcept;
+File_Type Current_Error() noexcept;
+File_Type Current_Input() noexcept;
+// Lasting references: the selected channel's Self_Handle (null when nothing is
+// selected), and the standard handle variables themselves.
+const File_Type* Current_Output_Access() noexcept;
+const File_Type* Current_Error_Access() noexcept;
+const File_Type* Current_Input_Access() noexcept;
+File_Type Standard_Output() noexcept;
+File_Type Standard_Error() noexcept;
+File_Type Standard_Input() noexcept;
+const File_Type* Standard_Output_Access() noexcept;
+const File_Type* Standard_Error_Access() noexcept;
+const File_Type* Standard_Input_Access() noexcept;
+
+std::string_view Name(File_Type File);
+File_Mode Mode(File_Type File);
+bool Is_Open(File_Type File) noexcept;
+
+// Ends an unfinished line, closes the stream of a non-standard channel and
+// releases its record; File becomes null.
+void Close(File_Type& File);
+
+// A channel of the given mode over a stream that is already open; its record
+// comes from the program's heap and it is linked on the chain of open
+// channels. Closing it closes the stream.
+File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
+
+// Start-up: the three standard channels, selected, chained, and standard
+// output and standard error made unbuffered.
+void Create_Standard_Channels();
+// Shutdown: closes every open channel, newest first, then deletes the
+// temporary files.
+void Finalize();
+
+}  // namespace vesk::textio

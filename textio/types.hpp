@@ -1,0 +1,43 @@
+// Value types of the text layer's parameters.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/failure.hpp"
+
+namespace vesk::textio {
+
+// Channel counters and bounds: 0 .. 2147483647. Operations check the ranges
+// they ask for (a Positive_Count argument at least 1, a length at least 0).
+using Count = std::int32_t;
+using Positive_Count = Count;
+inline constexpr Count Unbounded = 0;
+
+namespace detail {
+template <int First, int Last>
+class Checked_Small_Int {
+ public:
+  // Implicit on purpose: Put(4251, 3) reads as the width 3. A value out of
+  // range fails right here, where the caller's value becomes a parameter.
+  constexpr Checked_Small_Int(int value)
+      : value_(static_cast<std::uint8_t>(value >= First && value <= Last
+                                             ? value
+                                             : (Raise_At(Failure_Kind::CONSTRAINT_ERROR,
+                                                         Explicit_Raise),
+                                                0))) {}
+  constexpr operator int() const noexcept { return value_; }
+
+ private:
+  std::uint8_t value_;
+};
+}  // namespace detail
+
+// Every width, fore, aft and exp parameter: 0 .. 255.
+using Field = detail::Checked_Small_Int<0, 255>;
+// Every base parameter: 2 .. 16.
+using Number_Base = detail::Checked_Small_Int<2, 16>;
+
+enum class File_Mode : std::uint8_t { IN_FILE, INOUT_FILE, OUT_FILE, APPEND_FILE };
+enum class Shared_Status_Type : std::uint8_t { YES, NO, NONE };
+
+}  // namespace vesk::textio
