@@ -24,28 +24,28 @@ std::string_view Full_Name(Failure_Kind kind) noexcept {
 
 Failure::Failure(Failure_Kind kind, std::string_view message) noexcept
     : kind_(kind), length_(static_cast<std::uint8_t>(std::min(message.size(), Max_Message))) {
-  std::memcpy(text_, message.data(), length_);
+  if (length_ != 0) std::memcpy(text_, message.data(), length_);  // an empty message has no data
   text_[length_] = '\0';
 }
 
 void Raise(Failure_Kind kind, std::string_view message) { throw Failure(kind, message); }
 
-void Raise_At(Failure_Kind kind, std::string_view suffix, std::source_location where) {
+void Raise_At(Failure_Kind kind, std::string_view suffix, Check_Location where) {
   // "name:line" + suffix, built on the stack: 200 characters hold any of ours.
   char text[Failure::Max_Message];
   std::size_t used = 0;
   auto append = [&](std::string_view part) {
     std::size_t n = std::min(part.size(), sizeof text - used);
-    std::memcpy(text + used, part.data(), n);
+    if (n != 0) std::memcpy(text + used, part.data(), n);  // an empty suffix has no data
     used += n;
   };
-  std::string_view path = where.file_name();
+  std::string_view path = where.file;
   std::size_t slash = path.find_last_of("/\\");
   append(slash == std::string_view::npos ? path : path.substr(slash + 1));
   append(":");
   char digits[10];
   std::size_t count = 0;
-  for (std::uint_least32_t line = where.line(); count == 0 || line != 0; line /= 10) {
+  for (unsigned line = where.line; count == 0 || line != 0; line /= 10) {
     digits[sizeof digits - ++count] = static_cast<char>('0' + line % 10);
   }
   append({digits + sizeof digits - count, count});

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace vesk {
 
@@ -47,10 +49,28 @@ class Failure : public std::exception {
 
 [[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {});
 
+// Where a check stands in the source. std::source_location where the library
+// has it; clang 14 with libstdc++ 12 lacks it, and the builtins behind it serve.
+struct Check_Location {
+  const char* file;
+  unsigned line;
+#if defined(__cpp_lib_source_location)
+  static constexpr Check_Location current(
+      std::source_location where = std::source_location::current()) noexcept {
+    return {where.file_name(), static_cast<unsigned>(where.line())};
+  }
+#else
+  static constexpr Check_Location current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    return {file, line};
+  }
+#endif
+};
+
 // Raises with the location of the failing check as its message,
 // "channel.cpp:120" (the file's name, never its path), then `suffix`.
 [[noreturn]] void Raise_At(Failure_Kind kind, std::string_view suffix = {},
-                           std::source_location where = std::source_location::current());
+                           Check_Location where = Check_Location::current());
 
 // Suffix of a failed range check of a value argument.
 inline constexpr std::string_view Explicit_Raise = " explicit raise";

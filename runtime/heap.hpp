@@ -14,4 +14,9 @@ void Free(void* p) noexcept;
 // On a refused request the old block stays valid.
 void* Realloc(void* p, std::uint32_t n);
 
+namespace detail {
+// The remaining allowance in bytes; 0 until the first request has read the cap.
+std::uint32_t Available_Memory() noexcept;
+}  // namespace detail
+
 }  // namespace vesk

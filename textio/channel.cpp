@@ -1,1 +1,298 @@
+// Writing to a channel: characters, strings, fields, line and page marks, and
+// the counters and bounds that go with them.
 #include "textio/channel.hpp"
+
+#include <cstring>
+
+#include "textio/file_layer.hpp"
+
+namespace vesk::textio {
+
+using detail::Check_File_Open;
+using detail::Check_Write_Status;
+using detail::Count_Last;
+using detail::Current_Out;
+using detail::New_Line_Marks;
+using detail::Put_Char;
+using detail::Putc;
+using detail::Write_Buf;
+
+namespace detail {
+
+void Put_Char(Text_AFCB& File, char Item) {
+  // A full line is ended only when the next character comes.
+  if (File.Line_Length != Unbounded && File.Col > File.Line_Length) New_Line_Marks(File, 1);
+  if (File.Col == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  Putc(static_cast<unsigned char>(Item), File);
+  ++File.Col;
+}
+
+void New_Line_Marks(Text_AFCB& File, Count Spacing) {
+  for (Count i = 0; i < Spacing; ++i) {
+    if (File.Line == Count_Last) [[unlikely]]
+      Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Putc('\n', File);
+    ++File.Line;
+    if (File.Page_Length != Unbounded && File.Line > File.Page_Length) {
+      if (File.Page == Count_Last) [[unlikely]]
+        Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+      Putc('\f', File);
+      File.Line = 1;
+      ++File.Page;
+    }
+  }
+  File.Col = 1;
+}
+
+}  // namespace detail
+
+namespace {
+
+// On a bounded line any character may be the one that ends the line.
+void Put_Chars(Text_AFCB& File, std::string_view Item) {
+  for (char c : Item) Put_Char(File, c);
+}
+
+inline void Put_String(Text_AFCB& File, std::string_view Item) {
+  if (File.Line_Length != Unbounded) return Put_Chars(File, Item);
+  // Marks inside the string are ordinary characters here: one block, and
+  // only Col moves.
+  if (Item.size() > static_cast<std::size_t>(Count_Last - File.Col)) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  Write_Buf(File, Item.data(), Item.size());
+  File.Col += static_cast<Count>(Item.size());
+}
+
+// A field is never split: it goes on this line if it fits, else on a fresh
+// one, else nowhere.
+void Check_On_One_Line(File_Type File, std::size_t Length) {
+  Check_Write_Status(File);
+  Text_AFCB& f = *File.Record();
+  if (f.Line_Length == Unbounded) return;
+  auto line_length = static_cast<std::size_t>(f.Line_Length);
+  if (Length > line_length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (static_cast<std::size_t>(f.Col) + Length > line_length + 1) New_Line_Marks(f, 1);
+}
+
+void New_Page_Marks(Text_AFCB& File) {
+  if (File.Page == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  // The first line of a page gets its line mark even when empty.
+  if (File.Col != 1 || File.Line == 1) Putc('\n', File);
+  Putc('\f', File);
+  ++File.Page;
+  File.Line = 1;
+  File.Col = 1;
+}
+
+}  // namespace
+
+void Put(File_Type File, char Item) {
+  Check_Write_Status(File);
+  Put_Char(*File.Record(), Item);
+}
+
+void Put(char Item) {
+  Put(Current_Out, Item);
+}
+
+void Put(File_Type File, std::string_view Item) {
+  Check_Write_Status(File);
+  Put_String(*File.Record(), Item);
+}
+
+void Put(std::string_view Item) {
+  Put(Current_Out, Item);
+}
+
+void Put_Line(File_Type File, std::string_view Item) {
+  Check_Write_Status(File);
+  Text_AFCB& f = *File.Record();
+  if (f.Line_Length != Unbounded) {
+    Put_String(f, Item);
+    New_Line_Marks(f, 1);
+    return;
+  }
+
+  // The text and its marks go out as one block; a longer text first sends
+  // all but its last Max_Staged characters on their own.
+  constexpr std::size_t Max_Staged = 512;
+  // Max_Staged characters + line mark + page mark = 512 + 1 + 1 = 514.
+  char staged[Max_Staged + 2];
+  static_assert(sizeof staged == 514);
+
+  if (f.Line == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  Count line = f.Line + 1;
+  Count page = f.Page;
+  bool page_mark = false;
+  if (f.Page_Length != Unbounded && line > f.Page_Length) {
+    if (page == Count_Last) [[unlikely]]
+      Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    page_mark = true;
+    line = 1;
+    ++page;
+  }
+
+  std::size_t head = Item.size() > Max_Staged ? Item.size() - Max_Staged : 0;
+  std::size_t used = Item.size() - head;
+  if (used != 0) std::memcpy(staged, Item.data() + head, used);
+  staged[used++] = '\n';
+  if (page_mark) staged[used++] = '\f';
+
+  f.Line = line;
+  f.Page = page;
+  Write_Buf(f, Item.data(), head);
+  Write_Buf(f, staged, used);
+  f.Col = 1;
+}
+
+void Put_Line(std::string_view Item) {
+  Put_Line(Current_Out, Item);
+}
+
+void New_Line(File_Type File, Positive_Count Spacing) {
+  if (Spacing < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_Write_Status(File);
+  New_Line_Marks(*File.Record(), Spacing);
+}
+
+void New_Line(Positive_Count Spacing) {
+  New_Line(Current_Out, Spacing);
+}
+
+void New_Page(File_Type File) {
+  Check_Write_Status(File);
+  New_Page_Marks(*File.Record());
+}
+
+void New_Page() {
+  New_Page(Current_Out);
+}
+
+void Put_Item(File_Type File, std::string_view Str) {
+  Check_On_One_Line(File, Str.size());
+  Put_String(*File.Record(), Str);
+}
+
+void Set_Line_Length(File_Type File, Count To) {
+  if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_Write_Status(File);
+  File->Line_Length = To;
+}
+
+void Set_Line_Length(Count To) {
+  Set_Line_Length(Current_Out, To);
+}
+
+void Set_Page_Length(File_Type File, Count To) {
+  if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_Write_Status(File);
+  File->Page_Length = To;
+}
+
+void Set_Page_Length(Count To) {
+  Set_Page_Length(Current_Out, To);
+}
+
+Count Line_Length(File_Type File) {
+  Check_Write_Status(File);
+  return File->Line_Length;
+}
+
+Count Line_Length() {
+  return Line_Length(Current_Out);
+}
+
+Count Page_Length(File_Type File) {
+  Check_Write_Status(File);
+  return File->Page_Length;
+}
+
+Count Page_Length() {
+  return Page_Length(Current_Out);
+}
+
+Count Col(File_Type File) {
+  Check_File_Open(File);
+  return File->Col;
+}
+
+Count Col() {
+  return Col(Current_Out);
+}
+
+Count Line(File_Type File) {
+  Check_File_Open(File);
+  return File->Line;
+}
+
+Count Line() {
+  return Line(Current_Out);
+}
+
+Count Page(File_Type File) {
+  Check_File_Open(File);
+  return File->Page;
+}
+
+Count Page() {
+  return Page(Current_Out);
+}
+
+void Set_Col(File_Type File, Positive_Count To) {
+  if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_File_Open(File);
+  // Skipping input to a column needs the input side, which this program
+  // does not have.
+  if (File->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  Text_AFCB& f = *File.Record();
+  if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (To < f.Col) New_Line_Marks(f, 1);
+  while (f.Col < To) Put_Char(f, ' ');
+}
+
+void Set_Col(Positive_Count To) {
+  Set_Col(Current_Out, To);
+}
+
+void Set_Line(File_Type File, Positive_Count To) {
+  if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_File_Open(File);
+  if (File->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  Text_AFCB& f = *File.Record();
+  if (To == f.Line) return;
+  if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (To < f.Line) New_Page_Marks(f);
+  while (f.Line < To) New_Line_Marks(f, 1);
+}
+
+void Set_Line(Positive_Count To) {
+  Set_Line(Current_Out, To);
+}
+
+void Flush(File_Type File) {
+  Check_Write_Status(File);
+  if (std::fflush(File->Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+void Flush() {
+  Flush(Current_Out);
+}
+
+std::string_view Name(File_Type File) {
+  Check_File_Open(File);
+  return File->Name != nullptr ? std::string_view(File->Name) : std::string_view();
+}
+
+File_Mode Mode(File_Type File) {
+  Check_File_Open(File);
+  return File->Mode;
+}
+
+bool Is_Open(File_Type File) noexcept {
+  return static_cast<bool>(File);
+}
+
+}  // namespace vesk::textio

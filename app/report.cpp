@@ -1,0 +1,5 @@
+#include "app/report.hpp"
+
+namespace vesk::app {
+void Report() {}
+}  // namespace vesk::app

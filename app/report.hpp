@@ -1,0 +1,5 @@
+#pragma once
+
+namespace vesk::app {
+void Report();
+}  // namespace vesk::app

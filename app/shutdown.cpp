@@ -1,0 +1,68 @@
+#include "app/shutdown.hpp"
+
+#include <cstring>
+
+namespace vesk::app {
+namespace {
+
+bool Finalized = false;
+Shutdown_Action* Global_Final_List = nullptr;
+
+}  // namespace
+
+void Register_Shutdown_Action(Shutdown_Action& action) noexcept {
+  action.Next = Global_Final_List;
+  Global_Final_List = &action;
+}
+
+bool Runtime_Finalized() noexcept {
+  return Finalized;
+}
+
+void Shutdown() {
+  if (Finalized) return;
+  // Set before any action runs, so that a failing shutdown never starts again.
+  Finalized = true;
+  Finalize_Global_List();
+}
+
+void Finalize_Global_List() {
+  for (Shutdown_Action* action = Global_Final_List; action != nullptr;) {
+    Shutdown_Action* next = action->Next;
+    try {
+      action->Finalize();
+    } catch (const Failure& failure) {
+      Raise_From_Finalize(next, failure);
+    }
+    action = next;
+  }
+}
+
+void Raise_From_Finalize(Shutdown_Action* rest, const Failure& stopped) {
+  // The caller's handler still holds `stopped`; keep a copy of our own.
+  const Failure first = stopped;
+  for (Shutdown_Action* action = rest; action != nullptr;) {
+    Shutdown_Action* next = action->Next;
+    try {
+      action->Finalize();
+    } catch (const Failure&) {
+    }
+    action = next;
+  }
+  if (!first.Message().empty()) Raise(Failure_Kind::PROGRAM_ERROR, first.Message());
+
+  // "exception " + full name + " raised during finalization": at most
+  // 10 + 31 + 26 = 67 characters.
+  constexpr std::string_view before = "exception ";
+  constexpr std::string_view after = " raised during finalization";
+  std::string_view name = Full_Name(first.Kind());
+  char text[Failure::Max_Message];
+  std::size_t used = 0;
+  for (std::string_view part : {before, name, after}) {
+    std::memcpy(text + used, part.data(), part.size());
+    used += part.size();
+  }
+  Raise(Failure_Kind::PROGRAM_ERROR, {text, used});
+}
+
+}  // namespace vesk::app

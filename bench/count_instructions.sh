@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The whole run in instructions: the program against the plain C program that
+# writes the same bytes through the same stdio calls, both under callgrind;
+# then the program's heap under memcheck. Builds nothing: run it on a build
+# tree that has app/vesk and bench/vesk_report_c (default build/default).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/default}"
+ours="$build/app/vesk"
+theirs="$build/bench/vesk_report_c"
+for program in "$ours" "$theirs"; do
+  [[ -x $program ]] || { echo "$program: not built" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+instructions() {  # instructions NAME PROGRAM: runs it, prints its total
+  valgrind --tool=callgrind --callgrind-out-file="$work/$1.cg" "$2" >"$work/$1.out" 2>"$work/$1.vg"
+  sed -n 's/^totals: *//p' "$work/$1.cg"
+}
+
+ours_total="$(instructions ours "$ours")"
+c_total="$(instructions c "$theirs")"
+printf '%-28s %12s instructions, %s bytes on stdout\n' \
+  "app/vesk" "$ours_total" "$(wc -c <"$work/ours.out")" \
+  "bench/vesk_report_c" "$c_total" "$(wc -c <"$work/c.out")"
+awk -v a="$ours_total" -v b="$c_total" 'BEGIN { printf "ratio (ours / C)             %12.3f\n", a / b }'
+cmp -s "$work/ours.out" "$work/c.out" ||
+  echo "note: the two programs' outputs differ; the ratio compares unequal work"
+
+# Every heap request of the run, by the function that made it (inclusive):
+# the program's own go through vesk::Alloc and vesk::Realloc.
+valgrind --tool=memcheck --xtree-memory=full --xtree-memory-file="$work/heap.kcg" \
+  "$ours" >/dev/null 2>"$work/memcheck.log"
+echo
+grep -E 'total heap usage|ERROR SUMMARY' "$work/memcheck.log" | sed 's/^==[0-9]*== *//'
+callgrind_annotate --inclusive=yes "$work/heap.kcg" 2>/dev/null |
+  awk '/file:function/ { table = 1; print; next } table && /^-+$/ { next } table && NF == 0 { exit } table'

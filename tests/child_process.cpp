@@ -1,0 +1,131 @@
+#include "tests/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vesk::test {
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> Child_Environment(const Child_Options& options) {
+  std::vector<std::string> result;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : options.Environment) {
+      replaced = replaced || entry.compare(0, name.size() + 1, name + "=") == 0;
+    }
+    if (!replaced) result.push_back(entry);
+  }
+  for (const auto& [name, value] : options.Environment) {
+    if (value) result.push_back(name + "=" + *value);
+  }
+  return result;
+}
+
+// Reads both pipes to their ends at once, so that neither can fill and stall the child.
+void Drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = (out_fd >= 0) + (err_fd >= 0);
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options) {
+  std::vector<std::string> arguments{path};
+  arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
+  std::vector<std::string> environment = Child_Environment(options);
+  std::vector<char*> argv, envp;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) Fail("pipe2");
+  bool capture_out = options.Stdout == Output_Target::Pipe || options.Stderr_To_Stdout;
+  if ((capture_out || options.Stdout == Output_Target::Broken_Pipe) &&
+      pipe2(out_pipe, O_CLOEXEC) != 0) {
+    Fail("pipe2");
+  }
+  if (options.Stdout == Output_Target::Broken_Pipe) {
+    // No reader from the start, so the child's first write fails for certain.
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  int full = -1;
+  if ((options.Stdout == Output_Target::Dev_Full || options.Stderr_To_Dev_Full) &&
+      (full = open("/dev/full", O_WRONLY | O_CLOEXEC)) < 0) {
+    Fail("open /dev/full");
+  }
+
+  pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    int out_fd = options.Stdout == Output_Target::Dev_Full ? full : out_pipe[1];
+    if (options.Stdout == Output_Target::Closed) {
+      close(1);
+    } else {
+      dup2(out_fd, 1);
+    }
+    dup2(options.Stderr_To_Dev_Full ? full
+         : options.Stderr_To_Stdout ? out_pipe[1]
+                                    : err_pipe[1],
+         2);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (full >= 0) close(full);
+  close(err_pipe[1]);
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
+
+  Child_Result result;
+  int out_read = capture_out ? out_pipe[0] : -1;
+  if (!capture_out && out_pipe[0] >= 0) close(out_pipe[0]);
+  Drain(out_read, result.Out, err_pipe[0], result.Err);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (WIFEXITED(status)) {
+    result.Exited = true;
+    result.Status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.Signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace vesk::test

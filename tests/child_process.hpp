@@ -1,0 +1,38 @@
+// Runs a program in a child process and collects what it wrote and how it
+// ended, for tests of exact bytes and exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::test {
+
+enum class Output_Target {
+  Pipe,         // captured
+  Dev_Full,     // every write fails with ENOSPC
+  Closed,       // descriptor 1 not open
+  Broken_Pipe,  // a pipe whose reader has gone
+};
+
+struct Child_Options {
+  std::vector<std::string> Arguments;  // after the program's name
+  // Variables to set (a value) or to remove (no value) in the inherited environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
+  Output_Target Stdout = Output_Target::Pipe;
+  bool Stderr_To_Stdout = false;  // one pipe for both, to see their order
+  bool Stderr_To_Dev_Full = false;
+};
+
+struct Child_Result {
+  std::string Out;
+  std::string Err;
+  bool Exited = false;  // else killed by Signal
+  int Status = -1;
+  int Signal = 0;
+};
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options = {});
+
+}  // namespace vesk::test

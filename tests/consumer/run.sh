@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the consumer program against an installed copy of the library taken
+# from the build tree given (default build/default), and again with the
+# library as a subproject, and checks what each copy writes, byte for byte.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$(cd "${1:-$root/build/default}" && pwd)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+check() {  # check NAME PROGRAM
+  local status=0
+  "$2" >"$work/$1.out" 2>"$work/$1.err" || status=$?
+  if ((status != 0)) || ! cmp -s "$work/$1.out" "$here/expected.out" || [[ -s $work/$1.err ]]; then
+    echo "consumer ($1): exit status $status; stdout, then stderr:" >&2
+    od -c "$work/$1.out" >&2
+    cat "$work/$1.err" >&2
+    return 1
+  fi
+  echo "consumer ($1): output as expected"
+}
+
+cmake --build "$build" --target vesk_runtime vesk_textio
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# Each installed header compiles on its own: it needs no header that stays
+# behind in the source tree.
+include="$work/prefix/include/vesk"
+for header in "$include"/*/*.hpp; do
+  echo "#include \"${header#"$include/"}\"" |
+    c++ -std=c++20 -fsyntax-only -I "$include" -x c++ - ||
+    { echo "installed ${header#"$include/"} does not compile on its own" >&2; exit 1; }
+done
+cmake -S "$here" -B "$work/installed" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/installed"
+check installed "$work/installed/vesk_consumer"
+
+cmake -S "$here" -B "$work/subproject" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESK_SOURCE_DIR="$root" >/dev/null
+cmake --build "$work/subproject"
+check subproject "$work/subproject/vesk_consumer"

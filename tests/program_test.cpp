@@ -1,0 +1,307 @@
+// The real program and small programs built on the same start-up, shutdown
+// and failure report, run as child processes: exact bytes and exit status.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/child_process.hpp"
+
+namespace vesk::test {
+namespace {
+
+// What the program's report writes to standard output.
+const std::string Report_Output = "";
+
+const std::string Limit_Exceeded = "\nraised STORAGE_ERROR : heap memory limit exceeded\n";
+
+// "\nraised " + name + " : " + a source location "file.cpp:line" + "\n".
+std::regex Located(const std::string& name) {
+  return std::regex("\nraised " + std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
+                    R"( : [A-Za-z_]+\.[ch]pp:[0-9]+\n)");
+}
+
+std::string Describe(const Child_Result& r) {
+  std::string status =
+      r.Exited ? "exit " + std::to_string(r.Status) : "signal " + std::to_string(r.Signal);
+  return status + "\nstdout: [" + r.Out + "]\nstderr: [" + r.Err + "]";
+}
+
+void Expect_Run(const Child_Result& r, const std::string& out, const std::string& err, int status) {
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, status) << Describe(r);
+  EXPECT_EQ(r.Out, out);
+  EXPECT_EQ(r.Err, err);
+}
+
+Child_Options With_Limit(std::optional<std::string> limit) {
+  Child_Options options;
+  options.Environment = {{"VESK_MEMORY_LIMIT", std::move(limit)}};
+  return options;
+}
+
+TEST(Program, NormalRunWritesTheReportAndExitsZero) {
+  Expect_Run(Run_Child(VESK_PROGRAM, With_Limit(std::nullopt)), Report_Output, "", 0);
+}
+
+TEST(Program, ArgumentsChangeNothing) {
+  Child_Options options = With_Limit(std::nullopt);
+  options.Arguments = {"-x", "--help", "report.txt", ""};
+  Expect_Run(Run_Child(VESK_PROGRAM, options), Report_Output, "", 0);
+}
+
+TEST(Program, MemoryLimit) {
+  struct Case {
+    std::optional<std::string> limit;
+    bool completes;
+  };
+  const Case cases[] = {
+      {std::nullopt, true},
+      {"11", true},
+      {"  12abc", true},
+      {"\t+11", true},
+      {"-5", true},  // wraps to 1024 bytes short of 4 GiB
+      {"4194299", true},
+      {"4194304", true},  // 4 GiB: beyond 32 bits means the largest allowance
+      {"2147483648", true},
+      {"123456789012345678901234567890", true},
+      {"10", false},
+      {"9", false},
+      {"1", false},
+      {"0", false},
+      {"", false},
+      {"abc", false},
+      {"  ", false},
+      {"-", false},
+      {"-1", false},
+      {"-2", false},
+      {"-3", false},
+      {"-4", false},  // an allowance of exactly 0, read again at each request
+      {"-123456789012345678901234567890", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("VESK_MEMORY_LIMIT=" + c.limit.value_or("(unset)"));
+    Child_Result r = Run_Child(VESK_PROGRAM, With_Limit(c.limit));
+    if (c.completes) {
+      Expect_Run(r, Report_Output, "", 0);
+    } else {
+      Expect_Run(r, "", Limit_Exceeded, 1);
+    }
+  }
+}
+
+TEST(Program, StandardOutputClosedOrFullWithNothingToWrite) {
+  for (Output_Target target : {Output_Target::Closed, Output_Target::Dev_Full}) {
+    Child_Options options = With_Limit(std::nullopt);
+    options.Stdout = target;
+    Child_Result r = Run_Child(VESK_PROGRAM, options);
+    if (Report_Output.empty()) {
+      Expect_Run(r, "", "", 0);
+    } else {
+      EXPECT_EQ(r.Status, 1) << Describe(r);
+      EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
+    }
+  }
+}
+
+TEST(FailureReport, NamesTheKindAndTheMessage) {
+  struct Case {
+    const char* kind;
+    std::string message;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"CONSTRAINT_ERROR", "abc", "\nraised CONSTRAINT_ERROR : abc\n"},
+      {"PROGRAM_ERROR", "", "\nraised PROGRAM_ERROR\n"},
+      {"STORAGE_ERROR", "x", "\nraised STORAGE_ERROR : x\n"},
+      {"DEVICE_ERROR", "channel.cpp:12",
+       "\nraised QORA.IO_EXCEPTIONS.DEVICE_ERROR : channel.cpp:12\n"},
+      {"LAYOUT_ERROR", "", "\nraised QORA.IO_EXCEPTIONS.LAYOUT_ERROR\n"},
+      {"CONSTRAINT_ERROR", "a\rb\r\r c\r", "\nraised CONSTRAINT_ERROR : ab c\n"},
+      {"CONSTRAINT_ERROR", "\r", "\nraised CONSTRAINT_ERROR : \n"},
+      {"USE_ERROR", std::string(199, 'x') + "yz" + std::string(49, 'z'),
+       "\nraised QORA.IO_EXCEPTIONS.USE_ERROR : " + std::string(199, 'x') + "y\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " [" + c.message + "]");
+    Child_Options options;
+    options.Arguments = {c.kind, c.message};
+    Expect_Run(Run_Child(RAISE_PROGRAM, options), "", c.err, 1);
+  }
+}
+
+TEST(FailureReport, EndsTheUnfinishedLineBeforeTheReport) {
+  Child_Options options;
+  options.Arguments = {"CONSTRAINT_ERROR", "abc", "partial"};
+  Expect_Run(Run_Child(RAISE_PROGRAM, options), "partial\n", "\nraised CONSTRAINT_ERROR : abc\n",
+             1);
+  // One stream for both shows the order.
+  options.Stderr_To_Stdout = true;
+  Expect_Run(Run_Child(RAISE_PROGRAM, options), "partial\n\nraised CONSTRAINT_ERROR : abc\n", "",
+             1);
+}
+
+TEST(FailureReport, WriteErrorsOnStandardErrorAreIgnored) {
+  Child_Options options;
+  options.Arguments = {"CONSTRAINT_ERROR", "abc"};
+  options.Stderr_To_Dev_Full = true;
+  Expect_Run(Run_Child(RAISE_PROGRAM, options), "", "", 1);
+}
+
+TEST(FailureReport, HeapRefusedAtStartUpIsStillReported) {
+  Child_Options options = With_Limit("10");
+  options.Arguments = {"CONSTRAINT_ERROR", "never raised", "never written"};
+  Expect_Run(Run_Child(RAISE_PROGRAM, options), "", Limit_Exceeded, 1);
+}
+
+TEST(OutputFailure, DeviceFailureAtTheStartOfALineIsReported) {
+  for (Output_Target target :
+       {Output_Target::Dev_Full, Output_Target::Closed, Output_Target::Broken_Pipe}) {
+    SCOPED_TRACE(static_cast<int>(target));
+    Child_Options options;
+    options.Arguments = {"line-start"};
+    options.Stdout = target;
+    Child_Result r = Run_Child(OUTPUT_PROGRAM, options);
+    // A write to a pipe without a reader fails; it does not kill the program.
+    EXPECT_TRUE(r.Exited) << Describe(r);
+    EXPECT_EQ(r.Status, 1) << Describe(r);
+    EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
+  }
+}
+
+TEST(OutputFailure, ShutdownFailureMidLineReplacesTheFirst) {
+  Child_Options options;
+  options.Arguments = {"mid-line"};
+  Child_Result r = Run_Child(OUTPUT_PROGRAM, options);
+  EXPECT_EQ(r.Status, 1) << Describe(r);
+  EXPECT_EQ(r.Out, "abc");
+  // PROGRAM_ERROR with the message of the failed final line mark, not that of
+  // the failed block write of "d".
+  EXPECT_TRUE(std::regex_match(r.Err, Located("PROGRAM_ERROR"))) << r.Err;
+  options.Arguments = {"line-start"};
+  options.Stdout = Output_Target::Dev_Full;
+  Child_Result block_write = Run_Child(OUTPUT_PROGRAM, options);
+  auto message = [](const std::string& err) { return err.substr(err.find(" : ")); };
+  EXPECT_NE(message(r.Err), message(block_write.Err));
+}
+
+TEST(Shutdown, RunsOnce) {
+  Child_Options options;
+  options.Arguments = {"twice"};
+  Expect_Run(Run_Child(OUTPUT_PROGRAM, options), "abc\n", "", 0);
+}
+
+TEST(Shutdown, FailureAfterTheShutdownIsReportedWithoutASecondOne) {
+  Child_Options options;
+  options.Arguments = {"after-shutdown"};
+  Child_Result r = Run_Child(OUTPUT_PROGRAM, options);
+  EXPECT_EQ(r.Status, 1) << Describe(r);
+  EXPECT_EQ(r.Out, "abc\n");
+  EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.STATUS_ERROR"))) << r.Err;
+}
+
+TEST(Shutdown, RunsTheNewestActionFirst) {
+  Child_Options options;
+  options.Arguments = {"ok"};
+  Expect_Run(Run_Child(SHUTDOWN_PROGRAM, options), "cba\n", "", 0);
+}
+
+TEST(Shutdown, FailingActionEndsAsProgramErrorAfterTheRest) {
+  struct Case {
+    const char* mode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"message", "\nraised PROGRAM_ERROR : b failed\n"},
+      {"no-message",
+       "\nraised PROGRAM_ERROR : exception QORA.IO_EXCEPTIONS.USE_ERROR raised during "
+       "finalization\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Child_Options options;
+    options.Arguments = {c.mode};
+    // a and the channels' close still run after b fails; a's own failure is dropped.
+    Expect_Run(Run_Child(SHUTDOWN_PROGRAM, options), "cba\n", c.err, 1);
+  }
+}
+
+Child_Options Fault_Options(const char* mode) {
+  Child_Options options;
+  options.Arguments = {mode};
+  return options;
+}
+
+TEST(Fault, UnhandledFaultsAreReported) {
+  struct Case {
+    const char* mode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
+      {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+      {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options(c.mode)), "", c.err, 1);
+  }
+}
+
+TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
+  struct Case {
+    const char* mode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
+      {"recursion-handled", "STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options(c.mode)), c.line + c.line, "", 0);
+  }
+}
+
+TEST(Fault, AfterTheRunFaultsGetThePlatformsTreatment) {
+  Child_Options options = Fault_Options("after-run");
+  // The action in force before the run is the platform's default, also when
+  // AddressSanitizer would otherwise have installed its own.
+  options.Environment = {{"ASAN_OPTIONS", "handle_segv=0"}};
+  Child_Result r = Run_Child(FAULT_PROGRAM, options);
+  EXPECT_FALSE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Signal, SIGSEGV) << Describe(r);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST(Heap, RequestJustShortOfFourGibibytesIsRefusedByTheCap) {
+  for (const char* size : {"4294967294", "4294963200", "4294967000"}) {
+    SCOPED_TRACE(size);
+    Child_Options options = With_Limit(std::nullopt);
+    options.Arguments = {size};
+    Expect_Run(Run_Child(HEAP_PROGRAM, options), "", Limit_Exceeded, 1);
+  }
+}
+
+TEST(Heap, AllocatorRefusalIsHeapExhausted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  Child_Options options = With_Limit(std::nullopt);
+  options.Arguments = {"2000000000", "512"};  // well under the cap, far over the limit
+  Expect_Run(Run_Child(HEAP_PROGRAM, options), "", "\nraised STORAGE_ERROR : heap exhausted\n", 1);
+}
+
+TEST(Heap, RequestForTheLargestSizeIsTooLarge) {
+  Child_Options options = With_Limit(std::nullopt);
+  options.Arguments = {"4294967295"};
+  Expect_Run(Run_Child(HEAP_PROGRAM, options), "", "\nraised STORAGE_ERROR : object too large\n",
+             1);
+}
+
+}  // namespace
+}  // namespace vesk::test

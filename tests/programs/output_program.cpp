@@ -1,0 +1,42 @@
+// output_program MODE: writes to standard output.
+//   line-start  writes "abc" at the start of a line
+//   mid-line    writes "abc", then points standard output at /dev/full and
+//               writes "d", so the failure comes while the line holds text
+//   twice       writes "abc", shuts down, shuts down again, returns
+//   after-shutdown  writes "abc", shuts down, writes "d"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "app/lifecycle.hpp"
+#include "app/shutdown.hpp"
+#include "textio/channel.hpp"
+
+namespace {
+
+std::string_view Mode;
+
+void Body() {
+  vesk::textio::Put("abc");
+  if (Mode == "mid-line") {
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+    vesk::textio::Put("d");
+  } else if (Mode == "twice") {
+    vesk::app::Shutdown();
+    vesk::app::Shutdown();
+  } else if (Mode == "after-shutdown") {
+    vesk::app::Shutdown();
+    vesk::textio::Put("d");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv, char** envp) {
+  if (argc < 2) return 2;
+  Mode = argv[1];
+  return vesk::app::Run(argc, argv, envp, Body);
+}

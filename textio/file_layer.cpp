@@ -1,0 +1,50 @@
+#include "textio/file_layer.hpp"
+
+#include <sys/stat.h>
+
+#include "runtime/global_lock.hpp"
+
+namespace vesk::textio::detail {
+
+namespace {
+// The standard channels' records live for the whole run.
+constinit Text_AFCB Standard_In_Record;
+constinit Text_AFCB Standard_Out_Record;
+constinit Text_AFCB Standard_Err_Record;
+}  // namespace
+
+constinit File_Type Standard_In{&Standard_In_Record};
+constinit File_Type Standard_Out{&Standard_Out_Record};
+constinit File_Type Standard_Err{&Standard_Err_Record};
+constinit File_Type Current_In;
+constinit File_Type Current_Out;
+constinit File_Type Current_Err;
+constinit Text_AFCB* Open_Files = nullptr;
+constinit Temp_File_Entry* Temp_Files = nullptr;
+
+void Chain_File(Text_AFCB& File) {
+  Global_Lock_Guard lock;
+  File.Next = Open_Files;
+  File.Prev = nullptr;
+  if (Open_Files != nullptr) Open_Files->Prev = &File;
+  Open_Files = &File;
+}
+
+void Make_Unbuffered(Text_AFCB& File) {
+  std::setvbuf(File.Stream, nullptr, _IONBF, 0);
+}
+
+void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
+  std::setvbuf(File.Stream, nullptr, _IOLBF, Buffer_Size);
+}
+
+void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
+  std::setvbuf(File.Stream, nullptr, _IOFBF, Buffer_Size);
+}
+
+bool Is_Regular_Stream(std::FILE* Stream) noexcept {
+  struct stat status;
+  return fstat(fileno(Stream), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace vesk::textio::detail

@@ -1,0 +1,72 @@
+// The file layer under the text channels: the layer's global state and the
+// steps that every channel operation is built from. Internal to textio.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "runtime/failure.hpp"
+#include "textio/channel.hpp"
+
+namespace vesk::textio::detail {
+
+// The last value of a counter. A write that would take Col, Line or Page
+// past it is not made: it raises CONSTRAINT_ERROR instead.
+inline constexpr Count Count_Last = 2147483647;
+
+// A temporary file created during the run, deleted by Finalize.
+struct Temp_File_Entry {
+  const char* Name;
+  Temp_File_Entry* Next;
+};
+
+extern File_Type Standard_In;
+extern File_Type Standard_Out;
+extern File_Type Standard_Err;
+extern File_Type Current_In;
+extern File_Type Current_Out;
+extern File_Type Current_Err;
+// Every open channel, the most recently linked first; changed under the
+// global lock only.
+extern Text_AFCB* Open_Files;
+extern Temp_File_Entry* Temp_Files;
+
+inline void Check_File_Open(File_Type File) {
+  if (!File) [[unlikely]]
+    Raise_At(Failure_Kind::STATUS_ERROR);
+}
+
+inline void Check_Write_Status(File_Type File) {
+  if (!File) [[unlikely]]
+    Raise_At(Failure_Kind::STATUS_ERROR);
+  if (File->Mode == File_Mode::IN_FILE) [[unlikely]]
+    Raise_At(Failure_Kind::MODE_ERROR);
+}
+
+inline void Putc(int Byte, Text_AFCB& File) {
+  if (std::fputc(Byte, File.Stream) == EOF) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
+  if (Size != 0 && std::fwrite(Block, Size, 1, File.Stream) != 1) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+void Chain_File(Text_AFCB& File);
+void Make_Unbuffered(Text_AFCB& File);
+void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
+void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
+
+// Whether the stream's descriptor is a regular file.
+bool Is_Regular_Stream(std::FILE* Stream) noexcept;
+
+// The output steps behind the checked operations, for a channel already
+// known to be open for output.
+void Put_Char(Text_AFCB& File, char Item);
+void New_Line_Marks(Text_AFCB& File, Count Spacing);
+
+// Ends an unfinished line of a channel that is being closed.
+void Terminate_Line(File_Type File);
+
+}  // namespace vesk::textio::detail

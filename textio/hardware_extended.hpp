@@ -1,0 +1,75 @@
+// The real builder's arithmetic on the x87 unit, whose long double is the
+// 80-bit extended format itself.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "textio/extended_arithmetic.hpp"
+
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "Hardware_Extended needs the x87 unit; build with the software extended arithmetic"
+#endif
+
+namespace vesk::textio::detail {
+
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "long double must be the 80-bit extended format");
+
+class Hardware_Extended {
+ public:
+  // Precision control 64-bit significand (bits 8-9 = 11), rounding control
+  // to nearest (bits 10-11 = 00), the six exception masks set (bits 0-5).
+  static constexpr std::uint16_t Mode_Bits = 0x0F3F;
+  static constexpr std::uint16_t Wanted_Mode = 0x033F;
+
+  // Loading the control word stalls the unit, so it is loaded only when
+  // something has changed it.
+  static void Set_Mode() noexcept {
+    std::uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    if ((word & Mode_Bits) != Wanted_Mode) {
+      word = static_cast<std::uint16_t>((word & ~Mode_Bits) | Wanted_Mode);
+      __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
+    }
+  }
+
+  static Hardware_Extended Of(float f) noexcept { return Hardware_Extended(f); }
+
+  Hardware_Extended Times_Power(int k) const noexcept { return Hardware_Extended(value_ * Powers[k]); }
+  Hardware_Extended Over_Power(int k) const noexcept { return Hardware_Extended(value_ / Powers[k]); }
+  Hardware_Extended Plus_Half() const noexcept { return Hardware_Extended(value_ + 0.5L); }
+  bool Below_Power(int k) const noexcept { return value_ < Powers[k]; }
+
+  // Read from the bits: a long double -> integer conversion would make the
+  // compiler switch the rounding mode around the store.
+  std::uint64_t Truncated() const noexcept {
+    std::uint64_t significand;
+    std::uint16_t sign_exponent;
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &value_, sizeof bytes);
+    std::memcpy(&significand, bytes, sizeof significand);
+    std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
+    // value = significand * 2^(exponent - 16383 - 63)
+    const int shift = 16383 + 63 - (sign_exponent & 0x7FFF);
+    return shift >= 64 ? 0 : significand >> shift;
+  }
+
+  long double Value() const noexcept { return value_; }
+
+ private:
+  explicit Hardware_Extended(long double value) noexcept : value_(value) {}
+
+  // 10^22 = 2^22 * 5^22 and 5^22 < 2^64: every entry is exact.
+  static constexpr long double Powers[23] = {
+      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L,
+      1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+
+  long double value_;
+};
+
+static_assert(Extended_Arithmetic<Hardware_Extended>);
+
+}  // namespace vesk::textio::detail

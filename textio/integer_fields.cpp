@@ -1,0 +1,87 @@
+#include "textio/integer_fields.hpp"
+
+#include <cstring>
+#include <string_view>
+
+#include "runtime/failure.hpp"
+#include "textio/integer_images.hpp"
+
+namespace vesk::textio {
+namespace detail {
+namespace {
+
+// A field of any width fits; the unpadded images are far shorter.
+constexpr int Field_Buffer = 255;
+
+// sign + base + '#' + 64 digits + '#' = 1 + 2 + 1 + 64 + 1: the most negative
+// 64-bit value in base 2.
+constexpr int Max_Image = 69;
+
+template <typename V>
+int Image(V Item, Field Width, Number_Base Base, char* S) noexcept {
+  if constexpr (sizeof(V) == 4) {
+    if (Base != 10) return Set_Image_Based_Integer(Item, Base, Width, S, 0);
+    return Width == 0 ? Set_Image_Integer(Item, S, 0) : Set_Image_Width_Integer(Item, Width, S, 0);
+  } else {
+    if (Base != 10) return Set_Image_Based_Long_Long_Integer(Item, Base, Width, S, 0);
+    return Width == 0 ? Set_Image_Long_Long_Integer(Item, S, 0)
+                      : Set_Image_Width_Long_Long_Integer(Item, Width, S, 0);
+  }
+}
+
+template <typename V>
+void Put_Field(File_Type File, V Item, Field Width, Number_Base Base) {
+  char S[Field_Buffer];
+  const int P = Image(Item, Width, Base, S);
+  Put_Item(File, std::string_view(S, static_cast<std::size_t>(P)));
+}
+
+template <typename V>
+void Put_String(std::span<char> To, V Item, Number_Base Base) {
+  // The unpadded image decides whether it fits; the blanks go straight into
+  // To, so a target of any length needs no buffer of its own size.
+  char S[Max_Image];
+  const int P = Image(Item, 0, Base, S);
+  if (static_cast<std::size_t>(P) > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  const std::size_t Blanks = To.size() - static_cast<std::size_t>(P);
+  std::memset(To.data(), ' ', Blanks);
+  std::memcpy(To.data() + Blanks, S, static_cast<std::size_t>(P));
+}
+
+}  // namespace
+
+void Put_Int(File_Type File, std::int32_t Item, Field Width, Number_Base Base) {
+  Put_Field(File, Item, Width, Base);
+}
+void Put_LLI(File_Type File, std::int64_t Item, Field Width, Number_Base Base) {
+  Put_Field(File, Item, Width, Base);
+}
+void Puts_Int(std::span<char> To, std::int32_t Item, Number_Base Base) {
+  Put_String(To, Item, Base);
+}
+void Puts_LLI(std::span<char> To, std::int64_t Item, Number_Base Base) {
+  Put_String(To, Item, Base);
+}
+
+}  // namespace detail
+
+void Put(File_Type File, std::int32_t Item, Field Width, Number_Base Base) {
+  detail::Put_Int(File, Item, Width, Base);
+}
+void Put(File_Type File, std::int64_t Item, Field Width, Number_Base Base) {
+  detail::Put_LLI(File, Item, Width, Base);
+}
+void Put(std::int32_t Item, Field Width, Number_Base Base) {
+  detail::Put_Int(Current_Output(), Item, Width, Base);
+}
+void Put(std::int64_t Item, Field Width, Number_Base Base) {
+  detail::Put_LLI(Current_Output(), Item, Width, Base);
+}
+void Put(std::span<char> To, std::int32_t Item, Number_Base Base) {
+  detail::Puts_Int(To, Item, Base);
+}
+void Put(std::span<char> To, std::int64_t Item, Number_Base Base) {
+  detail::Puts_LLI(To, Item, Base);
+}
+
+}  // namespace vesk::textio

@@ -1,0 +1,188 @@
+#include "textio/integer_images.hpp"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace vesk::textio {
+namespace {
+
+constexpr char Digit_Table[] = "0123456789ABCDEF";
+
+// "00" "01" ... "99": two decimal digits per division.
+constexpr auto Two_Digits = [] {
+  struct Table {
+    char c[200];
+  } t{};
+  for (int i = 0; i < 100; ++i) {
+    t.c[2 * i] = static_cast<char>('0' + i / 10);
+    t.c[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+template <typename U>
+constexpr auto Powers_Of_10 = [] {
+  constexpr int N = std::is_same_v<U, std::uint32_t> ? 10 : 20;
+  struct Table {
+    U v[N];
+  } t{};
+  U p = 1;
+  for (int i = 0; i < N; ++i, p *= 10) t.v[i] = p;
+  return t;
+}();
+
+template <typename U>
+int Decimal_Length(U n) noexcept {
+  // 1233 / 4096 is just above log10(2); the table corrects the estimate.
+  const U m = n | 1;
+  const int t = (std::bit_width(m) * 1233) >> 12;
+  return t + 1 - (m < Powers_Of_10<U>.v[t]);
+}
+
+// Writes the decimal digits of n so that the last lands just before `end`.
+template <typename U>
+void Write_Decimal(char* end, U n) noexcept {
+  while (n >= 100) {
+    const auto r = static_cast<unsigned>(n % 100) * 2;
+    n /= 100;
+    end -= 2;
+    std::memcpy(end, Two_Digits.c + r, 2);
+  }
+  if (n >= 10) {
+    std::memcpy(end - 2, Two_Digits.c + static_cast<unsigned>(n) * 2, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + static_cast<unsigned>(n));
+  }
+}
+
+// Blanks, then an optional minus sign, then the digits, filling at least W.
+template <typename U>
+int Decimal_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
+  const int length = Decimal_Length(magnitude) + negative;
+  if (W > length) {
+    std::memset(S + P, ' ', static_cast<std::size_t>(W - length));
+    P += W - length;
+  }
+  S[P] = '-';  // overwritten by the first digit when not negative
+  P += length;
+  Write_Decimal(S + P, magnitude);
+  return P;
+}
+
+// The digits of n in base B, the last just before `end`; returns their count.
+template <unsigned B, typename U>
+int Write_Based_Digits(char* end, U n) noexcept {
+  int count = 0;
+  do {
+    end[-++count] = Digit_Table[n % B];
+    n /= B;
+  } while (n != 0);
+  return count;
+}
+
+template <unsigned B, typename U>
+int Based_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
+  constexpr int Prefix = B >= 10 ? 3 : 2;  // "16#" or "7#"
+  int digits;
+  char scratch[sizeof(U) * 8];
+  if constexpr (std::has_single_bit(B)) {
+    constexpr int Bits = std::countr_zero(B);
+    digits = (std::bit_width(magnitude | 1) + Bits - 1) / Bits;
+  } else {
+    digits = Write_Based_Digits<B>(scratch + sizeof scratch, magnitude);
+  }
+  const int length = negative + Prefix + digits + 1;
+  if (W > length) {
+    std::memset(S + P, ' ', static_cast<std::size_t>(W - length));
+    P += W - length;
+  }
+  char* out = S + P;
+  *out = '-';
+  out += negative;
+  if constexpr (B >= 10) *out++ = '1';
+  *out++ = Digit_Table[B % 10];
+  *out++ = '#';
+  if constexpr (std::has_single_bit(B)) {
+    Write_Based_Digits<B>(out + digits, magnitude);
+  } else {
+    std::memcpy(out, scratch + sizeof scratch - digits, static_cast<std::size_t>(digits));
+  }
+  out[digits] = '#';
+  return P + length;
+}
+
+template <typename U>
+int Based_Dispatch(U magnitude, bool negative, int B, int W, char* S, int P) noexcept {
+  // One instance per base, so that every division is by a constant.
+  switch (B) {
+    case 2: return Based_Field<2>(magnitude, negative, W, S, P);
+    case 3: return Based_Field<3>(magnitude, negative, W, S, P);
+    case 4: return Based_Field<4>(magnitude, negative, W, S, P);
+    case 5: return Based_Field<5>(magnitude, negative, W, S, P);
+    case 6: return Based_Field<6>(magnitude, negative, W, S, P);
+    case 7: return Based_Field<7>(magnitude, negative, W, S, P);
+    case 8: return Based_Field<8>(magnitude, negative, W, S, P);
+    case 9: return Based_Field<9>(magnitude, negative, W, S, P);
+    case 10: return Based_Field<10>(magnitude, negative, W, S, P);
+    case 11: return Based_Field<11>(magnitude, negative, W, S, P);
+    case 12: return Based_Field<12>(magnitude, negative, W, S, P);
+    case 13: return Based_Field<13>(magnitude, negative, W, S, P);
+    case 14: return Based_Field<14>(magnitude, negative, W, S, P);
+    case 15: return Based_Field<15>(magnitude, negative, W, S, P);
+    default: return Based_Field<16>(magnitude, negative, W, S, P);
+  }
+}
+
+// The magnitude as an unsigned number: 2**31 for the most negative value.
+template <typename V>
+auto Magnitude(V v) noexcept {
+  using U = std::make_unsigned_t<V>;
+  return v < 0 ? static_cast<U>(U{0} - static_cast<U>(v)) : static_cast<U>(v);
+}
+
+}  // namespace
+
+int Set_Image_Unsigned(std::uint32_t U, char* S, int P) noexcept {
+  return Decimal_Field(U, false, 0, S, P);
+}
+int Set_Image_Long_Long_Unsigned(std::uint64_t U, char* S, int P) noexcept {
+  return Decimal_Field(U, false, 0, S, P);
+}
+
+int Set_Image_Integer(std::int32_t V, char* S, int P) noexcept {
+  return Decimal_Field(Magnitude(V), V < 0, 0, S, P);
+}
+int Set_Image_Long_Long_Integer(std::int64_t V, char* S, int P) noexcept {
+  return Decimal_Field(Magnitude(V), V < 0, 0, S, P);
+}
+
+int Set_Image_Width_Integer(std::int32_t V, Field W, char* S, int P) noexcept {
+  return Decimal_Field(Magnitude(V), V < 0, W, S, P);
+}
+int Set_Image_Width_Unsigned(std::uint32_t U, Field W, char* S, int P) noexcept {
+  return Decimal_Field(U, false, W, S, P);
+}
+int Set_Image_Width_Long_Long_Integer(std::int64_t V, Field W, char* S, int P) noexcept {
+  return Decimal_Field(Magnitude(V), V < 0, W, S, P);
+}
+int Set_Image_Width_Long_Long_Unsigned(std::uint64_t U, Field W, char* S, int P) noexcept {
+  return Decimal_Field(U, false, W, S, P);
+}
+
+int Set_Image_Based_Integer(std::int32_t V, Number_Base B, Field W, char* S, int P) noexcept {
+  return Based_Dispatch(Magnitude(V), V < 0, B, W, S, P);
+}
+int Set_Image_Based_Unsigned(std::uint32_t U, Number_Base B, Field W, char* S, int P) noexcept {
+  return Based_Dispatch(U, false, B, W, S, P);
+}
+int Set_Image_Based_Long_Long_Integer(std::int64_t V, Number_Base B, Field W, char* S,
+                                      int P) noexcept {
+  return Based_Dispatch(Magnitude(V), V < 0, B, W, S, P);
+}
+int Set_Image_Based_Long_Long_Unsigned(std::uint64_t U, Number_Base B, Field W, char* S,
+                                       int P) noexcept {
+  return Based_Dispatch(U, false, B, W, S, P);
+}
+
+}  // namespace vesk::textio

@@ -1,0 +1,36 @@
+// Image builders for integers. Each writes its characters into the caller's
+// buffer S at S[P], S[P+1], ... and returns the new cursor, so that P is also
+// the number of characters filled. The caller sizes the buffer: the longest
+// image is a width of 255, or 68 characters unpadded (-2#...64 digits...#).
+#pragma once
+
+#include <cstdint>
+
+#include "textio/types.hpp"
+
+namespace vesk::textio {
+
+// Decimal digits only: no sign, no blank, no padding.
+int Set_Image_Unsigned(std::uint32_t U, char* S, int P) noexcept;
+int Set_Image_Long_Long_Unsigned(std::uint64_t U, char* S, int P) noexcept;
+
+// A minus sign before the digits of a negative value; no blank for others.
+int Set_Image_Integer(std::int32_t V, char* S, int P) noexcept;
+int Set_Image_Long_Long_Integer(std::int64_t V, char* S, int P) noexcept;
+
+// Right-justified with blanks to at least W characters; never cut.
+int Set_Image_Width_Integer(std::int32_t V, Field W, char* S, int P) noexcept;
+int Set_Image_Width_Unsigned(std::uint32_t U, Field W, char* S, int P) noexcept;
+int Set_Image_Width_Long_Long_Integer(std::int64_t V, Field W, char* S, int P) noexcept;
+int Set_Image_Width_Long_Long_Unsigned(std::uint64_t U, Field W, char* S, int P) noexcept;
+
+// Based notation such as 16#109B# (the sign stands before it: -16#109B#),
+// right-justified with blanks to at least W characters.
+int Set_Image_Based_Integer(std::int32_t V, Number_Base B, Field W, char* S, int P) noexcept;
+int Set_Image_Based_Unsigned(std::uint32_t U, Number_Base B, Field W, char* S, int P) noexcept;
+int Set_Image_Based_Long_Long_Integer(std::int64_t V, Number_Base B, Field W, char* S,
+                                      int P) noexcept;
+int Set_Image_Based_Long_Long_Unsigned(std::uint64_t U, Number_Base B, Field W, char* S,
+                                       int P) noexcept;
+
+}  // namespace vesk::textio

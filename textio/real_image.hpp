@@ -1,0 +1,301 @@
+// The real image builder, written once against the extended arithmetic
+// concept so that the hardware and the software arithmetic share it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/failure.hpp"
+#include "textio/extended_arithmetic.hpp"
+#include "textio/integer_images.hpp"
+
+namespace vesk::textio::detail {
+
+inline constexpr int Max_Field = 255;
+
+// The longest image, scientific with Fore, Aft and Exp all 255: lead-in +
+// point + fraction + 'E' + exponent sign + padded exponent digits
+// = 255 + 1 + 255 + 1 + 1 + 254 = 767. A special value's fill reaches the
+// same nominal width, and the longest fixed image has 255 + 1 + 255 = 511.
+inline constexpr int Image_Buffer_Length = Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1);
+static_assert(Image_Buffer_Length == 767);
+
+// Digits of the rounded working value and the zeros after them: a Fore's and
+// an Aft's worth of digits and a margin = 255 + 255 + 16 = 526.
+inline constexpr int Digit_Buffer_Length = Max_Field + Max_Field + 16;
+static_assert(Digit_Buffer_Length == 526);
+// Fixed notation of the largest single-precision value (39 integer digits)
+// with Aft 255, and scientific notation with Aft 255 (one digit before the
+// point): the most digits a single-precision value needs.
+static_assert(Digit_Buffer_Length >= 39 + Max_Field && Digit_Buffer_Length >= 1 + Max_Field);
+
+// Normalisation gives up beyond these scales; no finite extended value gets
+// there, the largest and smallest being near 10^4932 and 10^-4951.
+inline constexpr int Min_Scale = -5000;
+inline constexpr int Max_Scale = 5000;
+
+// An infinity or a NaN: the exponent field is all ones.
+inline bool Valid(float V) noexcept { return (std::bit_cast<std::uint32_t>(V) & 0x7F80'0000U) != 0x7F80'0000U; }
+
+template <Extended_Arithmetic X>
+std::uint64_t Truncation(const X& x) noexcept {
+  return x.Truncated();
+}
+
+template <class X>
+struct Scaled {
+  X Value;
+  int Scale;  // the magnitude is Value * 10^Scale
+};
+
+// Brings the positive working value x to S integer digits (2 <= S <= 18),
+// adjusting the scale, and rounds it half up.
+template <Extended_Arithmetic X>
+Scaled<X> Adjust_Scale(X x, int scale, int S) {
+  if (x.Below_Power(S - 1)) {
+    for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale; step = x.Times_Power(22)) {
+      x = step;
+      scale -= 22;
+    }
+    if (scale < Min_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    // At most five probes; the final correction by ten covers a rounded
+    // product that lands on the wrong side of a power.
+    int lo = 1, hi = 22, m;
+    X y = x;
+    for (;;) {
+      m = (lo + hi) / 2;
+      y = x.Times_Power(m);
+      if (y.Below_Power(S - 1)) {
+        if (lo >= hi) {
+          y = y.Times_Power(1);
+          ++m;
+          break;
+        }
+        lo = m + 1;
+      } else if (!y.Below_Power(S)) {
+        if (lo >= hi) {
+          y = y.Over_Power(1);
+          --m;
+          break;
+        }
+        hi = m - 1;
+      } else {
+        break;
+      }
+    }
+    x = y;
+    scale -= m;
+  } else if (!x.Below_Power(S)) {
+    for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale; step = x.Over_Power(22)) {
+      x = step;
+      scale += 22;
+    }
+    if (scale > Max_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    int lo = 1, hi = 22, m;
+    X y = x;
+    for (;;) {
+      m = (lo + hi) / 2;
+      y = x.Over_Power(m);
+      if (y.Below_Power(S - 1)) {
+        if (lo >= hi) {
+          y = y.Times_Power(1);
+          --m;
+          break;
+        }
+        hi = m - 1;
+      } else if (!y.Below_Power(S)) {
+        if (lo >= hi) {
+          y = y.Over_Power(1);
+          ++m;
+          break;
+        }
+        lo = m + 1;
+      } else {
+        break;
+      }
+    }
+    x = y;
+    scale += m;
+  }
+  x = x.Plus_Half();
+  // The carry into a new leading digit: 9.99995 with Aft 4 becomes 1.0000E+01.
+  if (!x.Below_Power(S)) {
+    x = x.Over_Power(1);
+    ++scale;
+  }
+  return {x, scale};
+}
+
+// The builder's steps. Each appends at `out` and returns the advanced
+// pointer, which stays in a register: no store can alias it.
+
+inline char* Set(char* out, char c) noexcept {
+  *out = c;
+  return out + 1;
+}
+
+inline char* Set_Run(char* out, char c, int N) noexcept {
+  if (N <= 0) return out;
+  std::memset(out, c, static_cast<std::size_t>(N));
+  return out + N;
+}
+
+inline char* Set_Zeros(char* out, int N) noexcept { return Set_Run(out, '0', N); }
+
+// N positions before the first digit; the minus sign is written in any case.
+inline char* Set_Blanks_And_Sign(char* out, bool negative, int N) noexcept {
+  if (negative) return Set(Set_Run(out, ' ', N - 1), '-');
+  return Set_Run(out, ' ', N);
+}
+
+// The decimal digits of the rounded working value, then any zeros after
+// them; later the exponent's digits.
+struct Digit_Buffer {
+  char Digs[Digit_Buffer_Length];
+  int Count;  // digits held, from Digs[0]
+};
+
+// Positions From to To of the digit buffer, counted from 1.
+inline char* Set_Digs(char* out, const Digit_Buffer& d, int From, int To) noexcept {
+  if (From > To) return out;
+  std::memcpy(out, d.Digs + From - 1, static_cast<std::size_t>(To - From + 1));
+  return out + (To - From + 1);
+}
+
+inline void Append_Zeros(Digit_Buffer& d, int N) noexcept {
+  std::memset(d.Digs + d.Count, '0', static_cast<std::size_t>(N));
+  d.Count += N;
+}
+
+template <Extended_Arithmetic X>
+void Convert_Integer(const X& x, Digit_Buffer& d) noexcept {
+  const std::uint64_t u = Truncation(x);
+  d.Count = x.Below_Power(9) ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), d.Digs, 0)
+                             : Set_Image_Long_Long_Unsigned(u, d.Digs, 0);
+}
+
+// The asterisks after a special value of N characters, with Aft as passed.
+inline char* Set_Special_Fill(char* out, int N, int Fore, int Aft, int Exp) noexcept {
+  int F = Fore + 1 + Aft - N;
+  if (Exp > 0) F += Exp + 1;
+  return Set_Run(out, '*', F);
+}
+
+inline char* Set_Special(char* out, float V, int Fore, int Aft, int Exp) noexcept {
+  int N;
+  if (V > 0.0F) {
+    std::memcpy(out, "+Inf", 4);
+    N = 4;
+  } else if (V < 0.0F) {
+    std::memcpy(out, "-Inf", 4);
+    N = 4;
+  } else {
+    std::memcpy(out, "NaN", 3);
+    N = 3;
+  }
+  return Set_Special_Fill(out + N, N, Fore, Aft, Exp);
+}
+
+inline char* Set_Zero_Image(char* out, bool negative, int Fore, int A, int Exp) noexcept {
+  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+  out = Set(out, '0');
+  out = Set(out, '.');
+  out = Set_Zeros(out, A);
+  if (Exp > 0) {
+    out = Set(out, 'E');
+    out = Set(out, '+');
+    out = Set_Zeros(out, Exp - 1 > 1 ? Exp - 1 : 1);
+  }
+  return out;
+}
+
+template <Extended_Arithmetic X>
+char* Set_Scientific(char* out, X x, bool negative, int Fore, int A, int Exp) {
+  // A + 1 digits, of which only the first 18 come from the value.
+  Digit_Buffer d;
+  Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18);
+  Convert_Integer(n.Value, d);
+  if (A > 17) {
+    Append_Zeros(d, A - 17);
+    n.Scale -= A - 17;
+  }
+  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+  out = Set(out, d.Digs[0]);
+  out = Set(out, '.');
+  out = Set_Digs(out, d, 2, d.Count);
+  out = Set(out, 'E');
+  const int E = n.Scale + A;  // the power of ten of the first digit
+  out = Set(out, E < 0 ? '-' : '+');
+  d.Count = Set_Image_Unsigned(static_cast<std::uint32_t>(E < 0 ? -E : E), d.Digs, 0);
+  out = Set_Zeros(out, Exp - 1 - d.Count);
+  return Set_Digs(out, d, 1, d.Count);
+}
+
+template <Extended_Arithmetic X>
+char* Set_Fixed(char* out, X x, bool negative, int Fore, int A) {
+  // The digit buffer receives the magnitude times 10^A as an integer:
+  // rounded to the nearest integer, or to 18 significant digits and
+  // followed by zeros.
+  Digit_Buffer d;
+  int N = A;
+  bool rounded = false;
+  while (x.Below_Power(18)) {
+    if (N == 0) {
+      x = x.Plus_Half();
+      Convert_Integer(x, d);
+      rounded = true;
+      break;
+    }
+    if (N > 21) {
+      x = x.Times_Power(22);
+      N -= 22;
+    } else {
+      x = x.Times_Power(N);
+      N = 0;
+    }
+  }
+  if (!rounded) {
+    const Scaled<X> n = Adjust_Scale(x, 0, 18);
+    Convert_Integer(n.Value, d);
+    Append_Zeros(d, n.Scale + N);
+  }
+  const int D = d.Count;
+  if (D > A) {
+    out = Set_Blanks_And_Sign(out, negative, Fore - (D - A));
+    out = Set_Digs(out, d, 1, D - A);
+    out = Set(out, '.');
+    out = Set_Digs(out, d, D - A + 1, D);
+  } else {
+    out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+    out = Set(out, '0');
+    out = Set(out, '.');
+    out = Set_Zeros(out, A - D);
+    out = Set_Digs(out, d, 1, D);
+  }
+  return out;
+}
+
+// Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
+// The caller sizes S: Image_Buffer_Length characters past P always suffice.
+template <Extended_Arithmetic X>
+int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
+  const int A = Aft == 0 ? 1 : Aft;
+  X::Set_Mode();
+  char* out = S + P;
+  if (!Valid(V)) {
+    out = Set_Special(out, V, Fore, Aft, Exp);
+  } else {
+    const bool negative = (std::bit_cast<std::uint32_t>(V) >> 31) != 0;
+    if (V == 0.0F) {
+      out = Set_Zero_Image(out, negative, Fore, A, Exp);
+    } else if (Exp > 0) {
+      out = Set_Scientific(out, X::Of(negative ? -V : V), negative, Fore, A, Exp);
+    } else {
+      out = Set_Fixed(out, X::Of(negative ? -V : V), negative, Fore, A);
+    }
+  }
+  return static_cast<int>(out - S);
+}
+
+}  // namespace vesk::textio::detail

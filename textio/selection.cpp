@@ -1,0 +1,57 @@
+// The current selections and the standard channels' handles.
+#include "textio/file_layer.hpp"
+
+namespace vesk::textio {
+
+using namespace detail;
+
+void Set_Output(File_Type File) {
+  Check_Write_Status(File);
+  Current_Out = File;
+}
+
+void Set_Error(File_Type File) {
+  Check_Write_Status(File);
+  Current_Err = File;
+}
+
+File_Type Current_Output() noexcept {
+  return Current_Out;
+}
+File_Type Current_Error() noexcept {
+  return Current_Err;
+}
+File_Type Current_Input() noexcept {
+  return Current_In;
+}
+
+const File_Type* Current_Output_Access() noexcept {
+  return Current_Out ? &Current_Out->Self_Handle : nullptr;
+}
+const File_Type* Current_Error_Access() noexcept {
+  return Current_Err ? &Current_Err->Self_Handle : nullptr;
+}
+const File_Type* Current_Input_Access() noexcept {
+  return Current_In ? &Current_In->Self_Handle : nullptr;
+}
+
+File_Type Standard_Output() noexcept {
+  return Standard_Out;
+}
+File_Type Standard_Error() noexcept {
+  return Standard_Err;
+}
+File_Type Standard_Input() noexcept {
+  return Standard_In;
+}
+const File_Type* Standard_Output_Access() noexcept {
+  return &Standard_Out;
+}
+const File_Type* Standard_Error_Access() noexcept {
+  return &Standard_Err;
+}
+const File_Type* Standard_Input_Access() noexcept {
+  return &Standard_In;
+}
+
+}  // namespace vesk::textio

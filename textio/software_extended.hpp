@@ -1,0 +1,279 @@
+// The extended arithmetic of the real builder done on 64-bit integers, for
+// platforms whose long double is not the x87 format (or when the build asks
+// for it). Every operation rounds to nearest, ties to even, to a 64-bit
+// significand, and so gives the bits that the x87 unit gives.
+//
+// A value is Significand * 2^(Exponent - 63) with the leading bit of the
+// significand set: positive and normal only. The exponent is a plain int and
+// nothing checks the extended format's range (2^-16382 .. 2^16384); the
+// builder's values stay between the smallest float subnormal (2^-149) and
+// about 10^40 (a value below 10^18 times 10^22), so every result is normal
+// and no rounding ever meets the range's ends.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "textio/extended_arithmetic.hpp"
+
+namespace vesk::textio::detail {
+
+// A 128-bit unsigned value as two halves.
+struct Wide {
+  std::uint64_t High;
+  std::uint64_t Low;
+};
+
+#if defined(__SIZEOF_INT128__) && !defined(VESK_NO_INT128)
+__extension__ typedef unsigned __int128 Uint128;
+inline constexpr bool Have_Uint128 = true;
+#else
+inline constexpr bool Have_Uint128 = false;
+#endif
+
+// 64 x 64 -> 128 from four 32 x 32 -> 64 products.
+constexpr Wide Multiply_Wide_Portable(std::uint64_t a, std::uint64_t b) noexcept {
+  const std::uint64_t a_lo = a & 0xFFFF'FFFF, a_hi = a >> 32;
+  const std::uint64_t b_lo = b & 0xFFFF'FFFF, b_hi = b >> 32;
+  const std::uint64_t lo_lo = a_lo * b_lo;
+  const std::uint64_t hi_lo = a_hi * b_lo;
+  const std::uint64_t lo_hi = a_lo * b_hi;
+  const std::uint64_t hi_hi = a_hi * b_hi;
+  // The middle sum cannot overflow: each term is below 2^64 - 2^33 + 1 and
+  // only the top half of lo_lo joins them.
+  const std::uint64_t middle = (lo_lo >> 32) + (hi_lo & 0xFFFF'FFFF) + lo_hi;
+  return {hi_hi + (hi_lo >> 32) + (middle >> 32), (middle << 32) | (lo_lo & 0xFFFF'FFFF)};
+}
+
+constexpr Wide Multiply_Wide(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__) && !defined(VESK_NO_INT128)
+  const Uint128 product = static_cast<Uint128>(a) * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+  return Multiply_Wide_Portable(a, b);
+#endif
+}
+
+struct Quotient {
+  std::uint64_t Value;
+  std::uint64_t Remainder;
+};
+
+// (high, low) / d for any d != 0 with high < d, so that the quotient fits in
+// 64 bits: schoolbook division by 32-bit digits on a normalised divisor. The
+// hot path never comes here; it builds the reciprocals that it divides with.
+constexpr Quotient Divide_Wide_Portable(std::uint64_t high, std::uint64_t low,
+                                        std::uint64_t d) noexcept {
+  constexpr std::uint64_t base = std::uint64_t{1} << 32;
+  const int shift = std::countl_zero(d);
+  d <<= shift;
+  if (shift != 0) {
+    high = (high << shift) | (low >> (64 - shift));
+    low <<= shift;
+  }
+  const std::uint64_t d1 = d >> 32, d0 = d & 0xFFFF'FFFF;
+  const std::uint64_t n1 = low >> 32, n0 = low & 0xFFFF'FFFF;
+
+  // One 32-bit quotient digit of (u / 2^32 : n) / d, with u < d.
+  auto digit = [&](std::uint64_t u, std::uint64_t n, std::uint64_t& rest) {
+    std::uint64_t q = u / d1;
+    std::uint64_t r = u - q * d1;
+    while (q >= base || q * d0 > ((r << 32) | n)) {
+      --q;
+      r += d1;
+      if (r >= base) break;
+    }
+    rest = ((u << 32) | n) - q * d;
+    return q;
+  };
+  std::uint64_t r1 = 0, r0 = 0;
+  const std::uint64_t q1 = digit(high, n1, r1);
+  const std::uint64_t q0 = digit(r1, n0, r0);
+  return {(q1 << 32) | q0, r0 >> shift};
+}
+
+// The reciprocal of a normalised divisor d (top bit set) for
+// Divide_By_Reciprocal: floor((2^128 - 1) / d) - 2^64.
+constexpr std::uint64_t Reciprocal(std::uint64_t d) noexcept {
+  return Divide_Wide_Portable(~d, ~std::uint64_t{0}, d).Value;
+}
+
+// (high, low) / d with high < d, d normalised, v = Reciprocal(d): two
+// products and at most two corrections (Moller and Granlund, "Improved
+// division by invariant integers", 2011).
+constexpr Quotient Divide_By_Reciprocal(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                        std::uint64_t v) noexcept {
+  Wide q = Multiply_Wide(v, high);
+  q.Low += low;
+  q.High += high + (q.Low < low ? 1 : 0);
+  ++q.High;
+  std::uint64_t r = low - q.High * d;
+  if (r > q.Low) {
+    --q.High;
+    r += d;
+  }
+  if (r >= d) [[unlikely]] {
+    ++q.High;
+    r -= d;
+  }
+  return {q.High, r};
+}
+
+// 10^k for 0 <= k <= 22 as a normalised significand (5^k shifted up to the
+// top bit; 5^22 < 2^52, so each power is exact), its exponent and the
+// significand's reciprocal for division.
+struct Ten_Power {
+  std::uint64_t Significand;
+  int Exponent;
+  std::uint64_t Reciprocal;
+};
+
+constexpr Ten_Power Make_Ten_Power(int k) noexcept {
+  std::uint64_t five = 1;
+  for (int i = 0; i < k; ++i) five *= 5;
+  const int zeros = std::countl_zero(five);
+  const std::uint64_t significand = five << zeros;
+  return {significand, k + 63 - zeros, Reciprocal(significand)};
+}
+
+inline constexpr Ten_Power Ten_Powers[] = {
+    Make_Ten_Power(0),  Make_Ten_Power(1),  Make_Ten_Power(2),  Make_Ten_Power(3),
+    Make_Ten_Power(4),  Make_Ten_Power(5),  Make_Ten_Power(6),  Make_Ten_Power(7),
+    Make_Ten_Power(8),  Make_Ten_Power(9),  Make_Ten_Power(10), Make_Ten_Power(11),
+    Make_Ten_Power(12), Make_Ten_Power(13), Make_Ten_Power(14), Make_Ten_Power(15),
+    Make_Ten_Power(16), Make_Ten_Power(17), Make_Ten_Power(18), Make_Ten_Power(19),
+    Make_Ten_Power(20), Make_Ten_Power(21), Make_Ten_Power(22)};
+
+class Software_Extended {
+ public:
+  // Significand * 2^(exponent - 63); the significand's top bit must be set.
+  static constexpr Software_Extended From_Parts(std::uint64_t significand, int exponent) noexcept {
+    return Software_Extended(significand, exponent);
+  }
+  constexpr std::uint64_t Significand() const noexcept { return significand_; }
+  constexpr int Exponent() const noexcept { return exponent_; }
+
+  static void Set_Mode() noexcept {}
+
+  static constexpr Software_Extended Of(float f) noexcept {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const int biased = static_cast<int>(bits >> 23) & 0xFF;
+    const std::uint64_t fraction = bits & 0x7F'FFFF;
+    if (biased == 0) {  // subnormal: fraction * 2^-149
+      const int zeros = std::countl_zero(fraction);
+      return {fraction << zeros, 63 - zeros - 149};
+    }
+    return {(fraction | 0x80'0000) << 40, biased - 127};
+  }
+
+  constexpr Software_Extended Times_Power(int k) const noexcept {
+    const Ten_Power& p = Ten_Powers[k];
+    Wide product = Multiply_Wide(significand_, p.Significand);
+    int exponent = exponent_ + p.Exponent;
+    // The product of two normalised significands is in [2^126, 2^128).
+    if (product.High >> 63 != 0) {
+      ++exponent;
+    } else {
+      product.High = (product.High << 1) | (product.Low >> 63);
+      product.Low <<= 1;
+    }
+    return Rounded(product.High, product.Low, false, exponent);
+  }
+
+  constexpr Software_Extended Over_Power(int k) const noexcept {
+    const Ten_Power& p = Ten_Powers[k];
+    const std::uint64_t d = p.Significand;
+    int exponent = exponent_ - p.Exponent;
+    // Scale the dividend so that the quotient has exactly 64 bits.
+    Quotient q{};
+    if (significand_ >= d) {
+      q = Divide_By_Reciprocal(significand_ >> 1, significand_ << 63, d, p.Reciprocal);
+    } else {
+      q = Divide_By_Reciprocal(significand_, 0, d, p.Reciprocal);
+      --exponent;
+    }
+    // The remainder decides: above, at or below half of the divisor.
+    const std::uint64_t other = d - q.Remainder;
+    if (q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0)) {
+      return Incremented(q.Value, exponent);
+    }
+    return {q.Value, exponent};
+  }
+
+  constexpr Software_Extended Plus_Half() const noexcept {
+    return Sum(*this, Software_Extended(std::uint64_t{1} << 63, -1));
+  }
+
+  constexpr bool Below_Power(int k) const noexcept {
+    const Ten_Power& p = Ten_Powers[k];
+    return exponent_ < p.Exponent || (exponent_ == p.Exponent && significand_ < p.Significand);
+  }
+
+  // Valid for values below 2^63.
+  constexpr std::uint64_t Truncated() const noexcept {
+    return exponent_ < 0 ? 0 : significand_ >> (63 - exponent_);
+  }
+
+  friend constexpr bool operator==(const Software_Extended&, const Software_Extended&) = default;
+
+ private:
+  constexpr Software_Extended(std::uint64_t significand, int exponent) noexcept
+      : significand_(significand), exponent_(exponent) {}
+
+  static constexpr Software_Extended Incremented(std::uint64_t significand, int exponent) noexcept {
+    ++significand;
+    if (significand == 0) return {std::uint64_t{1} << 63, exponent + 1};
+    return {significand, exponent};
+  }
+
+  // Rounds high : low (the bits below the significand) and a sticky bit for
+  // anything lower still.
+  static constexpr Software_Extended Rounded(std::uint64_t high, std::uint64_t low, bool sticky,
+                                             int exponent) noexcept {
+    const bool half = low >> 63 != 0;
+    const bool rest = (low << 1) != 0 || sticky;
+    if (half && (rest || (high & 1) != 0)) return Incremented(high, exponent);
+    return {high, exponent};
+  }
+
+  static constexpr Software_Extended Sum(Software_Extended a, Software_Extended b) noexcept {
+    if (a.exponent_ < b.exponent_) {
+      const Software_Extended t = a;
+      a = b;
+      b = t;
+    }
+    const unsigned distance = static_cast<unsigned>(a.exponent_ - b.exponent_);
+    // b aligned to a, as high : low plus a sticky bit.
+    std::uint64_t high = 0, low = 0;
+    bool sticky = false;
+    if (distance == 0) {
+      high = b.significand_;
+    } else if (distance < 64) {
+      high = b.significand_ >> distance;
+      low = b.significand_ << (64 - distance);
+    } else if (distance == 64) {
+      low = b.significand_;
+    } else if (distance < 128) {
+      low = b.significand_ >> (distance - 64);
+      sticky = (b.significand_ << (128 - distance)) != 0;
+    } else {
+      sticky = true;
+    }
+    high += a.significand_;
+    int exponent = a.exponent_;
+    if (high < a.significand_) {  // carry out of the top bit
+      sticky = sticky || (low & 1) != 0;
+      low = (low >> 1) | (high << 63);
+      high = (high >> 1) | (std::uint64_t{1} << 63);
+      ++exponent;
+    }
+    return Rounded(high, low, sticky, exponent);
+  }
+
+  std::uint64_t significand_;
+  int exponent_;
+};
+
+static_assert(Extended_Arithmetic<Software_Extended>);
+
+}  // namespace vesk::textio::detail

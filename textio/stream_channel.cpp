@@ -1,0 +1,25 @@
+// A channel over a stream that its caller opened.
+#include <new>
+
+#include "runtime/heap.hpp"
+#include "textio/file_layer.hpp"
+
+namespace vesk::textio {
+
+File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
+  // Text channels read or write; there is no text channel for both.
+  if (Stream == nullptr || Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  auto* f = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
+  f->Stream = Stream;
+  f->Mode = Mode;
+  f->Is_Regular_File = detail::Is_Regular_Stream(Stream);
+  f->Is_Text_Mode = true;
+  // Shared: Close leaves the stream open while another channel still uses it.
+  f->Shared_Status = Shared_Status_Type::YES;
+  f->Access_Kind = 'T';
+  f->Self_Handle = File_Type(f);
+  detail::Chain_File(*f);
+  return File_Type(f);
+}
+
+}  // namespace vesk::textio
