@@ -113,14 +113,18 @@ int To_Chars_Based(std::int32_t v, char* buffer) {
   return Pad_Right(buffer, image, static_cast<int>(p - image), Based_Width);
 }
 
-int Ours_Scientific(float v, char* buffer) { return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 5, 3); }
+int Ours_Scientific(float v, char* buffer) {
+  return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 5, 3);
+}
 
 template <class Arithmetic>
 int Template_Scientific(float v, char* buffer) {
   return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, 5, 3);
 }
 
-int Snprintf_Scientific(float v, char* buffer) { return std::snprintf(buffer, 64, "%12.5E", v); }
+int Snprintf_Scientific(float v, char* buffer) {
+  return std::snprintf(buffer, 64, "%12.5E", v);
+}
 
 int To_Chars_Scientific(float v, char* buffer) {
   char image[24];
@@ -130,14 +134,18 @@ int To_Chars_Scientific(float v, char* buffer) {
   return Pad_Right(buffer, image, static_cast<int>(end - image), Scientific_Width);
 }
 
-int Ours_Fixed(float v, char* buffer) { return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 2, 0); }
+int Ours_Fixed(float v, char* buffer) {
+  return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 2, 0);
+}
 
 template <class Arithmetic>
 int Template_Fixed(float v, char* buffer) {
   return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, 2, 0);
 }
 
-int Snprintf_Fixed(float v, char* buffer) { return std::snprintf(buffer, 64, "%5.2f", v); }
+int Snprintf_Fixed(float v, char* buffer) {
+  return std::snprintf(buffer, 64, "%5.2f", v);
+}
 
 int To_Chars_Fixed(float v, char* buffer) {
   char image[64];
@@ -182,8 +190,8 @@ void Build_Fields(benchmark::State& state, const std::vector<T>& values, Builder
     }
   }
   const auto fields = static_cast<double>(values.size());
-  state.counters["per_field"] =
-      benchmark::Counter(fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_field"] = benchmark::Counter(
+      fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <class T>
@@ -199,13 +207,16 @@ template <class T>
 void Register(const char* field, const std::vector<Contender<T>>& contenders,
               const std::vector<std::pair<const char*, std::vector<T>>>& value_sets) {
   const Builder<T> ours = contenders.front().build;
-  for (const auto& [set_name, values] : value_sets) {
+  for (const auto& value_set : value_sets) {
+    const std::vector<T>& values = value_set.second;
     for (const auto& c : contenders) {
-      const std::string name = std::string(field) + "/" + c.name + "/" + set_name;
-      const std::string mismatch = c.build == ours ? std::string() : Mismatch(values, ours, c.build, c.same_bytes);
-      benchmark::RegisterBenchmark(name.c_str(), [values, build = c.build, mismatch](benchmark::State& state) {
-        Build_Fields(state, values, build, mismatch);
-      });
+      const std::string name = std::string(field) + "/" + c.name + "/" + value_set.first;
+      const std::string mismatch =
+          c.build == ours ? std::string() : Mismatch(values, ours, c.build, c.same_bytes);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [values, build = c.build, mismatch](benchmark::State& state) {
+                                     Build_Fields(state, values, build, mismatch);
+                                   });
     }
   }
 }
@@ -214,7 +225,8 @@ void Register(const char* field, const std::vector<Contender<T>>& contenders,
 
 int main(int argc, char** argv) {
   const std::vector<std::pair<const char*, std::vector<std::int32_t>>> integers = {
-      {"random", Random_Integers()}, {"4251", std::vector<std::int32_t>(Repeat_Count, Report_Integer)}};
+      {"random", Random_Integers()},
+      {"4251", std::vector<std::int32_t>(Repeat_Count, Report_Integer)}};
   const std::vector<std::pair<const char*, std::vector<float>>> reals = {
       {"random", Random_Finite_Floats()}, {"2.124", std::vector<float>(Repeat_Count, Report_Real)}};
 
@@ -228,24 +240,32 @@ int main(int argc, char** argv) {
                           {"snprintf", Snprintf_Based, true},
                           {"to_chars", To_Chars_Based, true}},
                          integers);
-  Register<float>("scientific_aft5",
-                  {{"Set_Image_Real", Ours_Scientific, true},
+  Register<float>(
+      "scientific_aft5",
+      {
+        {"Set_Image_Real", Ours_Scientific, true},
 #if defined(__x86_64__) || defined(__i386__)
-                   {"hardware", Template_Scientific<detail::Hardware_Extended>, true},
+            {"hardware", Template_Scientific<detail::Hardware_Extended>, true},
 #endif
-                   {"software", Template_Scientific<detail::Software_Extended>, true},
-                   {"snprintf", Snprintf_Scientific, false},
-                   {"to_chars", To_Chars_Scientific, false}},
-                  reals);
-  Register<float>("fixed_aft2",
-                  {{"Set_Image_Real", Ours_Fixed, true},
+            {"software", Template_Scientific<detail::Software_Extended>, true},
+            {"snprintf", Snprintf_Scientific, false}, {
+          "to_chars", To_Chars_Scientific, false
+        }
+      },
+      reals);
+  Register<float>(
+      "fixed_aft2",
+      {
+        {"Set_Image_Real", Ours_Fixed, true},
 #if defined(__x86_64__) || defined(__i386__)
-                   {"hardware", Template_Fixed<detail::Hardware_Extended>, true},
+            {"hardware", Template_Fixed<detail::Hardware_Extended>, true},
 #endif
-                   {"software", Template_Fixed<detail::Software_Extended>, true},
-                   {"snprintf", Snprintf_Fixed, false},
-                   {"to_chars", To_Chars_Fixed, false}},
-                  reals);
+            {"software", Template_Fixed<detail::Software_Extended>, true},
+            {"snprintf", Snprintf_Fixed, false}, {
+          "to_chars", To_Chars_Fixed, false
+        }
+      },
+      reals);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

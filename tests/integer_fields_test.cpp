@@ -42,7 +42,7 @@ ssize_t Sink_Write(void* cookie, const char* data, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-class Channel : public ::testing::Test {
+class Integer_Channel : public ::testing::Test {
  protected:
   void SetUp() override {
     cookie_io_functions_t io{};
@@ -54,6 +54,8 @@ class Channel : public ::testing::Test {
   }
   void TearDown() override {
     if (Is_Open(file_)) Close(file_);
+    Default_Width = 11;
+    Default_Base = 10;
   }
   // The writes so far, and forget them.
   std::vector<std::string> Take() { return std::exchange(sink_.writes, {}); }
@@ -72,7 +74,9 @@ std::optional<Failure> Failure_Of(Action action) {
   return std::nullopt;
 }
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string Blanks(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 struct Field_Case {
   std::int64_t item;
@@ -147,7 +151,7 @@ std::string Label(const Field_Case& c) {
          std::to_string(c.base);
 }
 
-TEST_F(Channel, FieldReachesTheChannelInOneWrite) {
+TEST_F(Integer_Channel, FieldReachesTheChannelInOneWrite) {
   for (const auto& c : Fields32) {
     Put(file_, static_cast<std::int32_t>(c.item), c.width, c.base);
     Put(file_, c.item, c.width, c.base);
@@ -159,7 +163,7 @@ TEST_F(Channel, FieldReachesTheChannelInOneWrite) {
   }
 }
 
-TEST_F(Channel, CurrentOutputFormsWriteToTheSelectedChannel) {
+TEST_F(Integer_Channel, CurrentOutputFormsWriteToTheSelectedChannel) {
   Set_Output(file_);
   Put(4251);
   Put(-4251, 12, 16);
@@ -168,7 +172,7 @@ TEST_F(Channel, CurrentOutputFormsWriteToTheSelectedChannel) {
             (std::vector<std::string>{"       4251", "   -16#109B#", "-16#8000000000000000#"}));
 }
 
-TEST_F(Channel, DefaultsAreReadWhenEachCallIsMade) {
+TEST_F(Integer_Channel, DefaultsAreReadWhenEachCallIsMade) {
   Set_Output(file_);
   Default_Width = 6;
   Put(file_, 42);
@@ -187,7 +191,7 @@ TEST_F(Channel, DefaultsAreReadWhenEachCallIsMade) {
   EXPECT_EQ(std::string(to, sizeof to), "  16#FF#");
 }
 
-TEST_F(Channel, FieldThatDoesNotFitTheLineStartsANewOne) {
+TEST_F(Integer_Channel, FieldThatDoesNotFitTheLineStartsANewOne) {
   // Handed over whole: the channel moves the field, it never splits it.
   Set_Line_Length(file_, 10);
   Put(file_, 4251, 8);
@@ -201,17 +205,17 @@ TEST_F(Channel, FieldThatDoesNotFitTheLineStartsANewOne) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(Channel, ChannelFailuresPassThrough) {
+TEST_F(Integer_Channel, ChannelFailuresPassThrough) {
   const auto closed = Failure_Of([] { Put(File_Type(), 4251); });
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(closed->Kind(), K::STATUS_ERROR);
-  // No output selected.
+  // This program creates no standard channels, so no output is selected.
   const auto none = Failure_Of([] { Put(std::int64_t{4251}); });
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->Kind(), K::STATUS_ERROR);
 }
 
-TEST_F(Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
+TEST_F(Integer_Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
   struct Bad {
     const char* what;
     void (*call)(File_Type);
@@ -221,7 +225,8 @@ TEST_F(Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
       {"width -1", [](File_Type f) { Put(f, 1, -1); }},
       {"base 1", [](File_Type f) { Put(f, 1, 5, 1); }},
       {"base 17", [](File_Type f) { Put(f, std::int64_t{1}, 5, 17); }},
-      {"base 0", [](File_Type) {
+      {"base 0",
+       [](File_Type) {
          char to[4];
          Put(to, 1, 0);
        }},
@@ -236,7 +241,7 @@ TEST_F(Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(Channel, OverloadsPickIntegersCharactersAndReals) {
+TEST_F(Integer_Channel, OverloadsPickIntegersCharactersAndReals) {
   static_assert(requires(File_Type f, std::span<char> to) {
     Put(f, 1);
     Put(f, 1L);
@@ -267,8 +272,8 @@ TEST_F(Channel, OverloadsPickIntegersCharactersAndReals) {
   Put(file_, std::int32_t{-7}, 3);
   Put(file_, short{7}, 3);
   Put(file_, 7, 3, 16);
-  EXPECT_EQ(Take(), (std::vector<std::string>{"A", "    0", "  7", "  7", " -7", " -7", "  7",
-                                              "16#7#"}));
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"A", "    0", "  7", "  7", " -7", " -7", "  7", "16#7#"}));
 }
 
 // Puts a value in a target that starts filled with '*'; the target as it is
@@ -280,7 +285,7 @@ std::pair<std::string, std::optional<Failure>> Into(std::size_t length, V item, 
   return {to, f};
 }
 
-TEST(String_Form, FillsTheWholeTargetRightJustified) {
+TEST(Integer_String_Form, FillsTheWholeTargetRightJustified) {
   struct Case {
     std::size_t length;
     std::int64_t item;
@@ -315,14 +320,14 @@ TEST(String_Form, FillsTheWholeTargetRightJustified) {
   EXPECT_EQ(to, Blanks(232) + "-2#1" + std::string(63, '0') + "#");
 }
 
-TEST(String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
+TEST(Integer_String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
   struct Case {
     std::size_t length;
     std::int64_t item;
     int base;
   };
   const Case cases[] = {
-      {0, 4251, 10}, {0, 0, 10},   {0, -1, 2},      {3, 4251, 10},   {4, -4251, 10},
+      {0, 4251, 10}, {0, 0, 10},     {0, -1, 2},      {3, 4251, 10},  {4, -4251, 10},
       {7, 4251, 16}, {8, -4251, 16}, {10, Min32, 10}, {35, Min32, 2},
   };
   const std::regex message(R"(integer_fields\.cpp:\d+)");
@@ -342,7 +347,7 @@ TEST(String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
   EXPECT_EQ(to, std::string(19, '*'));
 }
 
-TEST(Builders, AppendAfterTheCursorAndReturnIt) {
+TEST(Integer_Builders, AppendAfterTheCursorAndReturnIt) {
   char s[300];
   std::memset(s, '*', sizeof s);
   int p = Set_Image_Integer(-4251, s, 0);
@@ -358,8 +363,18 @@ TEST(Builders, AppendAfterTheCursorAndReturnIt) {
   p = Set_Image_Width_Long_Long_Integer(5, 3, s, p);
   p = Set_Image_Based_Long_Long_Integer(-255, 16, 8, s, p);
   const std::string expected =
-      "-4251" "7" "  4294967295" "16#FFFFFFFF#" "0" " -2#1#" "18446744073709551615" " 0"
-      "16#FFFFFFFFFFFFFFFF#" "-1" "  5" " -16#FF#";
+      "-4251"
+      "7"
+      "  4294967295"
+      "16#FFFFFFFF#"
+      "0"
+      " -2#1#"
+      "18446744073709551615"
+      " 0"
+      "16#FFFFFFFFFFFFFFFF#"
+      "-1"
+      "  5"
+      " -16#FF#";
   ASSERT_EQ(p, static_cast<int>(expected.size()));
   EXPECT_EQ(std::string(s, static_cast<std::size_t>(p)), expected);
   EXPECT_EQ(s[p], '*');
@@ -378,7 +393,8 @@ std::string Reference(V v, int base, int width, bool based) {
   for (char& c : image) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (based) image = std::to_string(base) + "#" + image + "#";
   if (negative) image = "-" + image;
-  if (static_cast<int>(image.size()) < width) image.insert(0, Blanks(width - static_cast<int>(image.size())));
+  if (static_cast<int>(image.size()) < width)
+    image.insert(0, Blanks(width - static_cast<int>(image.size())));
   return image;
 }
 
@@ -413,7 +429,7 @@ void Compare(const char* name, Builder_Form form, Build build) {
   for (int i = 0; i < 100000; ++i) {
     const V v = static_cast<V>(Random_Value<S>(gen));
     const int base = form.based ? static_cast<int>(gen() % 15) + 2 : 10;
-    const int width = !form.width    ? 0
+    const int width = !form.width      ? 0
                       : gen() % 4 == 0 ? static_cast<int>(gen() % 256)
                                        : static_cast<int>(gen() % 24);
     const int start = static_cast<int>(gen() % 8);
@@ -421,18 +437,19 @@ void Compare(const char* name, Builder_Form form, Build build) {
     const int p = build(v, base, width, s, start);
     const std::string want = Reference(v, base, width, form.based);
     const std::string got(s + start, static_cast<std::size_t>(std::max(p - start, 0)));
-    const bool before_kept =
-        std::string(s, static_cast<std::size_t>(start)) == std::string(static_cast<std::size_t>(start), '*');
+    const bool before_kept = std::string(s, static_cast<std::size_t>(start)) ==
+                             std::string(static_cast<std::size_t>(start), '*');
     if (got != want || s[p] != '*' || !before_kept) {
       char hex[40];
-      std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(v));
+      std::snprintf(hex, sizeof hex, "0x%llx",
+                    static_cast<unsigned long long>(static_cast<std::make_unsigned_t<V>>(v)));
       FAIL() << name << " value " << hex << " base " << base << " width " << width << " cursor "
              << start << ": got [" << got << "] want [" << want << "]";
     }
   }
 }
 
-TEST(Builders, AgreeWithAnIndependentComputation) {
+TEST(Integer_Builders, AgreeWithAnIndependentComputation) {
   using I32 = std::int32_t;
   using U32 = std::uint32_t;
   using I64 = std::int64_t;
@@ -454,8 +471,9 @@ TEST(Builders, AgreeWithAnIndependentComputation) {
   Compare<U32>("Set_Image_Based_Unsigned", Based, [](U32 v, int b, int w, char* s, int p) {
     return Set_Image_Based_Unsigned(v, b, w, s, p);
   });
-  Compare<I64>("Set_Image_Long_Long_Integer", Plain,
-               [](I64 v, int, int, char* s, int p) { return Set_Image_Long_Long_Integer(v, s, p); });
+  Compare<I64>("Set_Image_Long_Long_Integer", Plain, [](I64 v, int, int, char* s, int p) {
+    return Set_Image_Long_Long_Integer(v, s, p);
+  });
   Compare<U64>("Set_Image_Long_Long_Unsigned", Plain, [](U64 v, int, int, char* s, int p) {
     return Set_Image_Long_Long_Unsigned(v, s, p);
   });
@@ -475,7 +493,7 @@ TEST(Builders, AgreeWithAnIndependentComputation) {
 }
 
 // The string forms against the same computation, with targets of any length.
-TEST(String_Form, AgreesWithAnIndependentComputation) {
+TEST(Integer_String_Form, AgreesWithAnIndependentComputation) {
   std::mt19937_64 gen(4251);
   for (int i = 0; i < 50000; ++i) {
     const auto v = Random_Value<std::int64_t>(gen);
@@ -483,8 +501,9 @@ TEST(String_Form, AgreesWithAnIndependentComputation) {
     const std::size_t length = gen() % 8 == 0 ? gen() % 400 : gen() % 30;
     const std::string image = Reference(v, base, 0, base != 10);
     const auto [to, f] = Into(length, v, base);
-    const std::string want =
-        image.size() > length ? std::string(length, '*') : Reference(v, base, static_cast<int>(length), base != 10);
+    const std::string want = image.size() > length
+                                 ? std::string(length, '*')
+                                 : Reference(v, base, static_cast<int>(length), base != 10);
     if (to != want || f.has_value() != (image.size() > length)) {
       FAIL() << "value " << v << " base " << base << " length " << length << ": got [" << to
              << "] want [" << want << "]";

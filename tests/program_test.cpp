@@ -10,11 +10,33 @@
 
 #include "tests/child_process.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define Built_With_Address_Sanitizer 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Built_With_Address_Sanitizer 1
+#endif
+#endif
+#ifndef Built_With_Address_Sanitizer
+#define Built_With_Address_Sanitizer 0
+#endif
+
 namespace vesk::test {
 namespace {
 
-// What the program's report writes to standard output.
-const std::string Report_Output = "";
+// The program's report: nine lines, 112 bytes; the last line mark comes from
+// the shutdown's close of standard output.
+const std::string Report_Output =
+    "       4251\n"
+    "4251\n"
+    "dog\n"
+    "            4251\n"
+    "      4251\n"
+    "  7#15252#\n"
+    "  12#2563#\n"
+    "      4251\n"
+    " 2.12400E+00  2.124000E+00000\n";
+static_assert(sizeof " 2.12400E+00  2.124000E+00000" - 1 == 29);
 
 const std::string Limit_Exceeded = "\nraised STORAGE_ERROR : heap memory limit exceeded\n";
 
@@ -93,17 +115,18 @@ TEST(Program, MemoryLimit) {
   }
 }
 
-TEST(Program, StandardOutputClosedOrFullWithNothingToWrite) {
-  for (Output_Target target : {Output_Target::Closed, Output_Target::Dev_Full}) {
+TEST(Program, FailingStandardOutputEndsTheReportAtItsFirstField) {
+  for (Output_Target target :
+       {Output_Target::Dev_Full, Output_Target::Closed, Output_Target::Broken_Pipe}) {
+    SCOPED_TRACE(static_cast<int>(target));
     Child_Options options = With_Limit(std::nullopt);
     options.Stdout = target;
     Child_Result r = Run_Child(VESK_PROGRAM, options);
-    if (Report_Output.empty()) {
-      Expect_Run(r, "", "", 0);
-    } else {
-      EXPECT_EQ(r.Status, 1) << Describe(r);
-      EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
-    }
+    // At the start of a line, so the shutdown succeeds and the device failure
+    // itself is reported.
+    EXPECT_TRUE(r.Exited) << Describe(r);
+    EXPECT_EQ(r.Status, 1) << Describe(r);
+    EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
   }
 }
 
@@ -258,6 +281,7 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
   };
   const Case cases[] = {
       {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
+      {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"recursion-handled", "STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
   };
   for (const Case& c : cases) {
@@ -278,7 +302,7 @@ TEST(Fault, AfterTheRunFaultsGetThePlatformsTreatment) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST(Heap, RequestJustShortOfFourGibibytesIsRefusedByTheCap) {
+TEST(ProgramHeap, RequestJustShortOfFourGibibytesIsRefusedByTheCap) {
   for (const char* size : {"4294967294", "4294963200", "4294967000"}) {
     SCOPED_TRACE(size);
     Child_Options options = With_Limit(std::nullopt);
@@ -287,16 +311,26 @@ TEST(Heap, RequestJustShortOfFourGibibytesIsRefusedByTheCap) {
   }
 }
 
-TEST(Heap, AllocatorRefusalIsHeapExhausted) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
-#endif
+TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
   Child_Options options = With_Limit(std::nullopt);
-  options.Arguments = {"2000000000", "512"};  // well under the cap, far over the limit
-  Expect_Run(Run_Child(HEAP_PROGRAM, options), "", "\nraised STORAGE_ERROR : heap exhausted\n", 1);
+  // A request well under the cap that the allocator refuses.
+#if Built_With_Address_Sanitizer
+  // Its shadow memory leaves no room for an address-space limit; its own
+  // allocator can refuse instead.
+  options.Environment.push_back(
+      {"ASAN_OPTIONS", "allocator_may_return_null=1:max_allocation_size_mb=512"});
+  options.Arguments = {"2000000000"};
+#else
+  options.Arguments = {"2000000000", "512"};  // address space limited to 512 MiB
+#endif
+  Child_Result r = Run_Child(HEAP_PROGRAM, options);
+#if Built_With_Address_Sanitizer
+  r.Err.erase(0, r.Err.find("\nraised"));  // the sanitizer's warning of the refusal
+#endif
+  Expect_Run(r, "", "\nraised STORAGE_ERROR : heap exhausted\n", 1);
 }
 
-TEST(Heap, RequestForTheLargestSizeIsTooLarge) {
+TEST(ProgramHeap, RequestForTheLargestSizeIsTooLarge) {
   Child_Options options = With_Limit(std::nullopt);
   options.Arguments = {"4294967295"};
   Expect_Run(Run_Child(HEAP_PROGRAM, options), "", "\nraised STORAGE_ERROR : object too large\n",

@@ -10,12 +10,12 @@ namespace vesk::textio {
 namespace detail {
 namespace {
 
-// A field of any width fits; the unpadded images are far shorter.
-constexpr int Field_Buffer = 255;
-
-// sign + base + '#' + 64 digits + '#' = 1 + 2 + 1 + 64 + 1: the most negative
-// 64-bit value in base 2.
+// An unpadded image: sign + base + '#' + digits + '#' = 1 + 2 + 1 + 64 + 1,
+// more than any one image needs (base 2 has a one-character base).
 constexpr int Max_Image = 69;
+// A field has max(Width, image length) characters.
+constexpr int Field_Buffer = 255;
+static_assert(Field_Buffer >= Max_Image);
 
 template <typename V>
 int Image(V Item, Field Width, Number_Base Base, char* S) noexcept {

@@ -1,8 +1,10 @@
 #include "textio/integer_images.hpp"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace vesk::textio {
 namespace {
@@ -56,12 +58,30 @@ void Write_Decimal(char* end, U n) noexcept {
   }
 }
 
+// n blanks from s on, in word stores that may overlap: a call of memset
+// costs more than the few blanks of a usual field.
+void Fill_Blanks(char* s, int n) noexcept {
+  constexpr std::uint64_t Blanks = 0x2020202020202020;
+  if (n >= 8) {
+    char* const last = s + n - 8;
+    for (; s < last; s += 8) std::memcpy(s, &Blanks, 8);
+    std::memcpy(last, &Blanks, 8);
+  } else if (n >= 4) {
+    std::memcpy(s, &Blanks, 4);
+    std::memcpy(s + n - 4, &Blanks, 4);
+  } else if (n > 0) {
+    s[0] = ' ';
+    s[n / 2] = ' ';
+    s[n - 1] = ' ';
+  }
+}
+
 // Blanks, then an optional minus sign, then the digits, filling at least W.
 template <typename U>
 int Decimal_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
   const int length = Decimal_Length(magnitude) + negative;
   if (W > length) {
-    std::memset(S + P, ' ', static_cast<std::size_t>(W - length));
+    Fill_Blanks(S + P, W - length);
     P += W - length;
   }
   S[P] = '-';  // overwritten by the first digit when not negative
@@ -94,7 +114,7 @@ int Based_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
   }
   const int length = negative + Prefix + digits + 1;
   if (W > length) {
-    std::memset(S + P, ' ', static_cast<std::size_t>(W - length));
+    Fill_Blanks(S + P, W - length);
     P += W - length;
   }
   char* out = S + P;
@@ -112,26 +132,18 @@ int Based_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
   return P + length;
 }
 
+// One instance per base, so that every division is by a constant.
+template <typename U, unsigned... Offset>
+constexpr auto Based_Table(std::integer_sequence<unsigned, Offset...>) {
+  using Builder = int (*)(U, bool, int, char*, int) noexcept;
+  return std::array<Builder, sizeof...(Offset)>{&Based_Field<Offset + 2, U>...};
+}
+template <typename U>
+constexpr auto Based_Fields = Based_Table<U>(std::make_integer_sequence<unsigned, 15>{});
+
 template <typename U>
 int Based_Dispatch(U magnitude, bool negative, int B, int W, char* S, int P) noexcept {
-  // One instance per base, so that every division is by a constant.
-  switch (B) {
-    case 2: return Based_Field<2>(magnitude, negative, W, S, P);
-    case 3: return Based_Field<3>(magnitude, negative, W, S, P);
-    case 4: return Based_Field<4>(magnitude, negative, W, S, P);
-    case 5: return Based_Field<5>(magnitude, negative, W, S, P);
-    case 6: return Based_Field<6>(magnitude, negative, W, S, P);
-    case 7: return Based_Field<7>(magnitude, negative, W, S, P);
-    case 8: return Based_Field<8>(magnitude, negative, W, S, P);
-    case 9: return Based_Field<9>(magnitude, negative, W, S, P);
-    case 10: return Based_Field<10>(magnitude, negative, W, S, P);
-    case 11: return Based_Field<11>(magnitude, negative, W, S, P);
-    case 12: return Based_Field<12>(magnitude, negative, W, S, P);
-    case 13: return Based_Field<13>(magnitude, negative, W, S, P);
-    case 14: return Based_Field<14>(magnitude, negative, W, S, P);
-    case 15: return Based_Field<15>(magnitude, negative, W, S, P);
-    default: return Based_Field<16>(magnitude, negative, W, S, P);
-  }
+  return Based_Fields<U>[static_cast<std::size_t>(B - 2)](magnitude, negative, W, S, P);
 }
 
 // The magnitude as an unsigned number: 2**31 for the most negative value.

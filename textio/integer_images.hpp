@@ -1,7 +1,8 @@
 // Image builders for integers. Each writes its characters into the caller's
 // buffer S at S[P], S[P+1], ... and returns the new cursor, so that P is also
-// the number of characters filled. The caller sizes the buffer: the longest
-// image is a width of 255, or 68 characters unpadded (-2#...64 digits...#).
+// the number of characters filled. The caller sizes the buffer: a field has
+// max(W, image) characters, and the longest image has 68 (the most negative
+// 64-bit value in base 2), 36 for a 32-bit value.
 #pragma once
 
 #include <cstdint>

@@ -51,8 +51,11 @@ struct Scaled {
 
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
 // adjusting the scale, and rounds it half up.
+// The steps that handle the working value are inlined into the builder, so
+// that an x87 value stays in the unit's registers instead of going through
+// memory at each call.
 template <Extended_Arithmetic X>
-Scaled<X> Adjust_Scale(X x, int scale, int S) {
+[[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S) {
   if (x.Below_Power(S - 1)) {
     for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale; step = x.Times_Power(22)) {
       x = step;
@@ -169,10 +172,11 @@ inline void Append_Zeros(Digit_Buffer& d, int N) noexcept {
 }
 
 template <Extended_Arithmetic X>
-void Convert_Integer(const X& x, Digit_Buffer& d) noexcept {
+[[gnu::always_inline]] inline void Convert_Integer(const X& x, Digit_Buffer& d) noexcept {
+  const bool short_value = x.Below_Power(9);
   const std::uint64_t u = Truncation(x);
-  d.Count = x.Below_Power(9) ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), d.Digs, 0)
-                             : Set_Image_Long_Long_Unsigned(u, d.Digs, 0);
+  d.Count = short_value ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), d.Digs, 0)
+                        : Set_Image_Long_Long_Unsigned(u, d.Digs, 0);
 }
 
 // The asterisks after a special value of N characters, with Aft as passed.
@@ -211,7 +215,7 @@ inline char* Set_Zero_Image(char* out, bool negative, int Fore, int A, int Exp) 
 }
 
 template <Extended_Arithmetic X>
-char* Set_Scientific(char* out, X x, bool negative, int Fore, int A, int Exp) {
+[[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, bool negative, int Fore, int A, int Exp) {
   // A + 1 digits, of which only the first 18 come from the value.
   Digit_Buffer d;
   Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18);
@@ -233,7 +237,7 @@ char* Set_Scientific(char* out, X x, bool negative, int Fore, int A, int Exp) {
 }
 
 template <Extended_Arithmetic X>
-char* Set_Fixed(char* out, X x, bool negative, int Fore, int A) {
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, bool negative, int Fore, int A) {
   // The digit buffer receives the magnitude times 10^A as an integer:
   // rounded to the nearest integer, or to 18 significant digits and
   // followed by zeros.

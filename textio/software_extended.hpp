@@ -8,7 +8,8 @@
 // nothing checks the extended format's range (2^-16382 .. 2^16384); the
 // builder's values stay between the smallest float subnormal (2^-149) and
 // about 10^40 (a value below 10^18 times 10^22), so every result is normal
-// and no rounding ever meets the range's ends.
+// and no rounding ever meets the range's ends. Of takes a positive finite
+// float, never zero; Truncated a value below 2^63.
 #pragma once
 
 #include <bit>
@@ -26,9 +27,6 @@ struct Wide {
 
 #if defined(__SIZEOF_INT128__) && !defined(VESK_NO_INT128)
 __extension__ typedef unsigned __int128 Uint128;
-inline constexpr bool Have_Uint128 = true;
-#else
-inline constexpr bool Have_Uint128 = false;
 #endif
 
 // 64 x 64 -> 128 from four 32 x 32 -> 64 products.
@@ -170,13 +168,13 @@ class Software_Extended {
     const Ten_Power& p = Ten_Powers[k];
     Wide product = Multiply_Wide(significand_, p.Significand);
     int exponent = exponent_ + p.Exponent;
-    // The product of two normalised significands is in [2^126, 2^128).
-    if (product.High >> 63 != 0) {
-      ++exponent;
-    } else {
-      product.High = (product.High << 1) | (product.Low >> 63);
-      product.Low <<= 1;
-    }
+    // The product of two normalised significands is in [2^126, 2^128):
+    // shift it up by one unless its top bit is set. Branch-free, since
+    // either case is as likely.
+    const unsigned low_top = static_cast<unsigned>(~product.High >> 63);
+    exponent += static_cast<int>(1 - low_top);
+    product.High = (product.High << low_top) | ((product.Low >> 63) & low_top);
+    product.Low <<= low_top;
     return Rounded(product.High, product.Low, false, exponent);
   }
 
@@ -185,19 +183,15 @@ class Software_Extended {
     const std::uint64_t d = p.Significand;
     int exponent = exponent_ - p.Exponent;
     // Scale the dividend so that the quotient has exactly 64 bits.
-    Quotient q{};
-    if (significand_ >= d) {
-      q = Divide_By_Reciprocal(significand_ >> 1, significand_ << 63, d, p.Reciprocal);
-    } else {
-      q = Divide_By_Reciprocal(significand_, 0, d, p.Reciprocal);
-      --exponent;
-    }
+    const unsigned not_below = significand_ >= d ? 1 : 0;
+    exponent -= static_cast<int>(1 - not_below);
+    const Quotient q = Divide_By_Reciprocal(significand_ >> not_below,
+                                            (significand_ << 63) & (0 - std::uint64_t{not_below}),
+                                            d, p.Reciprocal);
     // The remainder decides: above, at or below half of the divisor.
     const std::uint64_t other = d - q.Remainder;
-    if (q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0)) {
-      return Incremented(q.Value, exponent);
-    }
-    return {q.Value, exponent};
+    const bool up = q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0);
+    return Incremented(q.Value, up, exponent);
   }
 
   constexpr Software_Extended Plus_Half() const noexcept {
@@ -209,7 +203,6 @@ class Software_Extended {
     return exponent_ < p.Exponent || (exponent_ == p.Exponent && significand_ < p.Significand);
   }
 
-  // Valid for values below 2^63.
   constexpr std::uint64_t Truncated() const noexcept {
     return exponent_ < 0 ? 0 : significand_ >> (63 - exponent_);
   }
@@ -220,9 +213,11 @@ class Software_Extended {
   constexpr Software_Extended(std::uint64_t significand, int exponent) noexcept
       : significand_(significand), exponent_(exponent) {}
 
-  static constexpr Software_Extended Incremented(std::uint64_t significand, int exponent) noexcept {
-    ++significand;
-    if (significand == 0) return {std::uint64_t{1} << 63, exponent + 1};
+  static constexpr Software_Extended Incremented(std::uint64_t significand, bool up,
+                                                 int exponent) noexcept {
+    significand += up ? 1 : 0;
+    if (significand == 0) [[unlikely]]
+      return {std::uint64_t{1} << 63, exponent + 1};
     return {significand, exponent};
   }
 
@@ -230,10 +225,9 @@ class Software_Extended {
   // anything lower still.
   static constexpr Software_Extended Rounded(std::uint64_t high, std::uint64_t low, bool sticky,
                                              int exponent) noexcept {
-    const bool half = low >> 63 != 0;
-    const bool rest = (low << 1) != 0 || sticky;
-    if (half && (rest || (high & 1) != 0)) return Incremented(high, exponent);
-    return {high, exponent};
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    const bool up = low > half || (low == half && (sticky || (high & 1) != 0));
+    return Incremented(high, up, exponent);
   }
 
   static constexpr Software_Extended Sum(Software_Extended a, Software_Extended b) noexcept {

@@ -1,6 +1,6 @@
 // fault_program MODE: processor faults.
 //   null-read, recursion, divide   the fault is left unhandled
-//   divide-handled, recursion-handled
+//   null-read-handled, divide-handled, recursion-handled
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
 //               handler stays in force
@@ -37,10 +37,17 @@ volatile int Sink;  // keeps the faulting calls from being dropped as unused
   return Recurse(depth + 1) + frame[0];
 }
 
+// Called through volatile pointers: a compiler that sees that a callee cannot
+// throw by its own rules leaves the call outside the caller's handler, and
+// may fold a division whose dividend it knows.
+int (*volatile Read_Through_Call)(int*) = Read_Through;
+int (*volatile Divide_Call)(int, int) = Divide;
+int (*volatile Recurse_Call)(int) = Recurse;
+
 void Fault(std::string_view what) {
-  if (what == "null-read") Sink = Read_Through(Null);
-  if (what == "divide") Sink = Divide(1, Zero);
-  if (what == "recursion") Sink = Recurse(0);
+  if (what == "null-read") Sink = Read_Through_Call(Null);
+  if (what == "divide") Sink = Divide_Call(1, Zero);
+  if (what == "recursion") Sink = Recurse_Call(0);
 }
 
 void Body() {
@@ -67,7 +74,7 @@ int main(int argc, char** argv, char** envp) {
   Mode = argv[1];
   if (Mode == "after-run") {
     vesk::app::Run(argc, argv, envp, Nothing);
-    return Read_Through(Null);
+    return Read_Through_Call(Null);
   }
   return vesk::app::Run(argc, argv, envp, Body);
 }
