@@ -26,14 +26,20 @@ printf '%-28s %12s instructions, %s bytes on stdout\n' \
   "app/vesk" "$ours_total" "$(wc -c <"$work/ours.out")" \
   "bench/vesk_report_c" "$c_total" "$(wc -c <"$work/c.out")"
 awk -v a="$ours_total" -v b="$c_total" 'BEGIN { printf "ratio (ours / C)             %12.3f\n", a / b }'
-cmp -s "$work/ours.out" "$work/c.out" ||
-  echo "note: the two programs' outputs differ; the ratio compares unequal work"
+"$ours" >"$work/ours.native"
+cmp -s "$work/ours.native" "$work/c.out" ||
+  echo "note: the two programs write different bytes; the ratio compares unequal work"
+# Valgrind computes x87 arithmetic in double precision, so the hardware
+# path's digits may change under it; the instructions counted hardly do.
+cmp -s "$work/ours.native" "$work/ours.out" ||
+  echo "note: under valgrind app/vesk wrote other bytes (its x87 emulation is 64-bit)"
 
 # Every heap request of the run, by the function that made it (inclusive):
 # the program's own go through vesk::Alloc and vesk::Realloc.
 valgrind --tool=memcheck --xtree-memory=full --xtree-memory-file="$work/heap.kcg" \
   "$ours" >/dev/null 2>"$work/memcheck.log"
 echo
+echo "heap requests of app/vesk, by the functions on their call stacks:"
 grep -E 'total heap usage|ERROR SUMMARY' "$work/memcheck.log" | sed 's/^==[0-9]*== *//'
 callgrind_annotate --inclusive=yes "$work/heap.kcg" 2>/dev/null |
   awk '/file:function/ { table = 1; print; next } table && /^-+$/ { next } table && NF == 0 { exit } table'

@@ -38,10 +38,14 @@ class Hardware_Extended {
 
   static Hardware_Extended Of(float f) noexcept { return Hardware_Extended(f); }
 
-  Hardware_Extended Times_Power(int k) const noexcept { return Hardware_Extended(value_ * Powers[k]); }
-  Hardware_Extended Over_Power(int k) const noexcept { return Hardware_Extended(value_ / Powers[k]); }
+  Hardware_Extended Times_Power(int k) const noexcept {
+    return Hardware_Extended(value_ * static_cast<long double>(Powers[k]));
+  }
+  Hardware_Extended Over_Power(int k) const noexcept {
+    return Hardware_Extended(value_ / static_cast<long double>(Powers[k]));
+  }
   Hardware_Extended Plus_Half() const noexcept { return Hardware_Extended(value_ + 0.5L); }
-  bool Below_Power(int k) const noexcept { return value_ < Powers[k]; }
+  bool Below_Power(int k) const noexcept { return value_ < static_cast<long double>(Powers[k]); }
 
   // Read from the bits: a long double -> integer conversion would make the
   // compiler switch the rounding mode around the store.
@@ -52,7 +56,8 @@ class Hardware_Extended {
     std::memcpy(bytes, &value_, sizeof bytes);
     std::memcpy(&significand, bytes, sizeof significand);
     std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
-    // value = significand * 2^(exponent - 16383 - 63)
+    // value = significand * 2^(exponent - 16383 - 63), and x < 2^63 makes
+    // the shift at least 1.
     const int shift = 16383 + 63 - (sign_exponent & 0x7FFF);
     return shift >= 64 ? 0 : significand >> shift;
   }
@@ -62,10 +67,11 @@ class Hardware_Extended {
  private:
   explicit Hardware_Extended(long double value) noexcept : value_(value) {}
 
-  // 10^22 = 2^22 * 5^22 and 5^22 < 2^64: every entry is exact.
-  static constexpr long double Powers[23] = {
-      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L,
-      1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+  // 10^22 = 2^22 * 5^22 and 5^22 < 2^53: every entry is exact even as a
+  // double, which the unit loads and widens far faster than an 80-bit value.
+  static constexpr double Powers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
   long double value_;
 };

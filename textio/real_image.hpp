@@ -49,42 +49,59 @@ struct Scaled {
   int Scale;  // the magnitude is Value * 10^Scale
 };
 
+// A hint for a value whose decimal exponent is not known.
+inline constexpr int No_Hint = -100000;
+
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
 // adjusting the scale, and rounds it half up.
+//
+// `hint`, when given, is the decimal exponent of x (floor(log10 x)), and x
+// is within 2^-59 (relative) of a single-precision value, not a power of
+// ten, times a power of ten. No such value lies within 2^-32 of a power of
+// ten, so every comparison of the bisection comes out as it would with exact
+// products: the bisection would end on the exact power, with no correction,
+// and that power is computed directly. Only its one product is checked.
+//
 // The steps that handle the working value are inlined into the builder, so
 // that an x87 value stays in the unit's registers instead of going through
 // memory at each call.
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S) {
+[[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
   if (x.Below_Power(S - 1)) {
     for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale; step = x.Times_Power(22)) {
       x = step;
       scale -= 22;
+      hint += 22;
     }
     if (scale < Min_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    // At most five probes; the final correction by ten covers a rounded
-    // product that lands on the wrong side of a power.
-    int lo = 1, hi = 22, m;
+    int m = S - 1 - hint;
     X y = x;
-    for (;;) {
-      m = (lo + hi) / 2;
-      y = x.Times_Power(m);
-      if (y.Below_Power(S - 1)) {
-        if (lo >= hi) {
-          y = y.Times_Power(1);
-          ++m;
+    if (m >= 1 && m <= 22 && (y = x.Times_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
+      // The shortcut's product is the bisection's last.
+    } else {
+      // At most five probes; the final correction by ten covers a rounded
+      // product that lands on the wrong side of a power.
+      int lo = 1, hi = 22;
+      for (;;) {
+        m = (lo + hi) / 2;
+        y = x.Times_Power(m);
+        if (y.Below_Power(S - 1)) {
+          if (lo >= hi) {
+            y = y.Times_Power(1);
+            ++m;
+            break;
+          }
+          lo = m + 1;
+        } else if (!y.Below_Power(S)) {
+          if (lo >= hi) {
+            y = y.Over_Power(1);
+            --m;
+            break;
+          }
+          hi = m - 1;
+        } else {
           break;
         }
-        lo = m + 1;
-      } else if (!y.Below_Power(S)) {
-        if (lo >= hi) {
-          y = y.Over_Power(1);
-          --m;
-          break;
-        }
-        hi = m - 1;
-      } else {
-        break;
       }
     }
     x = y;
@@ -93,29 +110,35 @@ template <Extended_Arithmetic X>
     for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale; step = x.Over_Power(22)) {
       x = step;
       scale += 22;
+      hint -= 22;
     }
     if (scale > Max_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    int lo = 1, hi = 22, m;
+    int m = hint - (S - 1);
     X y = x;
-    for (;;) {
-      m = (lo + hi) / 2;
-      y = x.Over_Power(m);
-      if (y.Below_Power(S - 1)) {
-        if (lo >= hi) {
-          y = y.Times_Power(1);
-          --m;
+    if (m >= 1 && m <= 22 && (y = x.Over_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
+      // The shortcut's quotient is the bisection's last.
+    } else {
+      int lo = 1, hi = 22;
+      for (;;) {
+        m = (lo + hi) / 2;
+        y = x.Over_Power(m);
+        if (y.Below_Power(S - 1)) {
+          if (lo >= hi) {
+            y = y.Times_Power(1);
+            --m;
+            break;
+          }
+          hi = m - 1;
+        } else if (!y.Below_Power(S)) {
+          if (lo >= hi) {
+            y = y.Over_Power(1);
+            ++m;
+            break;
+          }
+          lo = m + 1;
+        } else {
           break;
         }
-        hi = m - 1;
-      } else if (!y.Below_Power(S)) {
-        if (lo >= hi) {
-          y = y.Over_Power(1);
-          ++m;
-          break;
-        }
-        lo = m + 1;
-      } else {
-        break;
       }
     }
     x = y;
@@ -130,6 +153,36 @@ template <Extended_Arithmetic X>
   return {x, scale};
 }
 
+// Powers of ten as doubles, 10^-46 .. 10^39, each within a few units of the
+// last place of its exact value: far nearer than any single-precision value
+// that is not itself a power of ten.
+struct Double_Powers {
+  double Of[86];
+};
+inline constexpr Double_Powers Decimal_Powers = [] {
+  Double_Powers t{};
+  double p = 1.0;
+  for (int n = 0; n <= 39; ++n, p *= 10.0) t.Of[n + 46] = p;
+  p = 1.0;
+  for (int n = 1; n <= 46; ++n) {
+    p *= 10.0;
+    t.Of[46 - n] = 1.0 / p;
+  }
+  return t;
+}();
+
+// floor(log10 |V|) for a finite nonzero V, as Adjust_Scale's hint; No_Hint
+// for the powers of ten 1 .. 10^10, which are exact single-precision values.
+inline int Decimal_Exponent_Hint(float V) noexcept {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(V) & 0x7FFF'FFFFU;
+  const int binary = bits >= 0x80'0000U ? static_cast<int>(bits >> 23) - 127 : 31 - std::countl_zero(bits) - 149;
+  // 1233 / 4096 is just below log10(2): the guess is the exponent or one less.
+  const int guess = (binary * 1233) >> 12;
+  const double magnitude = static_cast<double>(std::bit_cast<float>(bits));
+  const int exponent = guess + (magnitude >= Decimal_Powers.Of[guess + 1 + 46]);
+  return magnitude == Decimal_Powers.Of[exponent + 46] ? No_Hint : exponent;
+}
+
 // The builder's steps. Each appends at `out` and returns the advanced
 // pointer, which stays in a register: no store can alias it.
 
@@ -138,9 +191,52 @@ inline char* Set(char* out, char c) noexcept {
   return out + 1;
 }
 
+// Runs of up to 16 characters, nearly all of them, are copied and filled
+// with two overlapping word moves instead of a library call; exactly `n`
+// characters are written.
+inline void Copy_Chars(char* to, const char* from, int n) noexcept {
+  if (n > 16) {
+    std::memcpy(to, from, static_cast<std::size_t>(n));
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+inline void Fill_Chars(char* to, char c, int n) noexcept {
+  if (n > 16) {
+    std::memset(to, c, static_cast<std::size_t>(n));
+  } else if (n >= 8) {
+    const std::uint64_t word = 0x0101'0101'0101'0101U * static_cast<unsigned char>(c);
+    std::memcpy(to, &word, 8);
+    std::memcpy(to + n - 8, &word, 8);
+  } else if (n >= 4) {
+    const std::uint32_t word = 0x0101'0101U * static_cast<unsigned char>(c);
+    std::memcpy(to, &word, 4);
+    std::memcpy(to + n - 4, &word, 4);
+  } else if (n > 0) {
+    to[0] = c;
+    to[n / 2] = c;
+    to[n - 1] = c;
+  }
+}
+
 inline char* Set_Run(char* out, char c, int N) noexcept {
   if (N <= 0) return out;
-  std::memset(out, c, static_cast<std::size_t>(N));
+  Fill_Chars(out, c, N);
   return out + N;
 }
 
@@ -162,7 +258,7 @@ struct Digit_Buffer {
 // Positions From to To of the digit buffer, counted from 1.
 inline char* Set_Digs(char* out, const Digit_Buffer& d, int From, int To) noexcept {
   if (From > To) return out;
-  std::memcpy(out, d.Digs + From - 1, static_cast<std::size_t>(To - From + 1));
+  Copy_Chars(out, d.Digs + From - 1, To - From + 1);
   return out + (To - From + 1);
 }
 
@@ -171,12 +267,13 @@ inline void Append_Zeros(Digit_Buffer& d, int N) noexcept {
   d.Count += N;
 }
 
+// Writes the digits of the integer part of x at `digits`; returns their count.
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline void Convert_Integer(const X& x, Digit_Buffer& d) noexcept {
+[[gnu::always_inline]] inline int Convert_Integer(const X& x, char* digits) noexcept {
   const bool short_value = x.Below_Power(9);
   const std::uint64_t u = Truncation(x);
-  d.Count = short_value ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), d.Digs, 0)
-                        : Set_Image_Long_Long_Unsigned(u, d.Digs, 0);
+  return short_value ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), digits, 0)
+                     : Set_Image_Long_Long_Unsigned(u, digits, 0);
 }
 
 // The asterisks after a special value of N characters, with Aft as passed.
@@ -215,19 +312,21 @@ inline char* Set_Zero_Image(char* out, bool negative, int Fore, int A, int Exp) 
 }
 
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, bool negative, int Fore, int A, int Exp) {
+[[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, int hint, bool negative, int Fore, int A, int Exp) {
   // A + 1 digits, of which only the first 18 come from the value.
   Digit_Buffer d;
-  Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18);
-  Convert_Integer(n.Value, d);
+  Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18, hint);
+  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+  // The digits go straight to the image one place to the right; the first
+  // then moves before the point.
+  const int D = Convert_Integer(n.Value, out + 1);
+  out[0] = out[1];
+  out[1] = '.';
+  out += D + 1;
   if (A > 17) {
-    Append_Zeros(d, A - 17);
+    out = Set_Zeros(out, A - 17);
     n.Scale -= A - 17;
   }
-  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
-  out = Set(out, d.Digs[0]);
-  out = Set(out, '.');
-  out = Set_Digs(out, d, 2, d.Count);
   out = Set(out, 'E');
   const int E = n.Scale + A;  // the power of ten of the first digit
   out = Set(out, E < 0 ? '-' : '+');
@@ -237,7 +336,7 @@ template <Extended_Arithmetic X>
 }
 
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, bool negative, int Fore, int A) {
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, int hint, bool negative, int Fore, int A) {
   // The digit buffer receives the magnitude times 10^A as an integer:
   // rounded to the nearest integer, or to 18 significant digits and
   // followed by zeros.
@@ -247,7 +346,7 @@ template <Extended_Arithmetic X>
   while (x.Below_Power(18)) {
     if (N == 0) {
       x = x.Plus_Half();
-      Convert_Integer(x, d);
+      d.Count = Convert_Integer(x, d.Digs);
       rounded = true;
       break;
     }
@@ -260,8 +359,8 @@ template <Extended_Arithmetic X>
     }
   }
   if (!rounded) {
-    const Scaled<X> n = Adjust_Scale(x, 0, 18);
-    Convert_Integer(n.Value, d);
+    const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
+    d.Count = Convert_Integer(n.Value, d.Digs);
     Append_Zeros(d, n.Scale + N);
   }
   const int D = d.Count;
@@ -294,9 +393,9 @@ int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
     if (V == 0.0F) {
       out = Set_Zero_Image(out, negative, Fore, A, Exp);
     } else if (Exp > 0) {
-      out = Set_Scientific(out, X::Of(negative ? -V : V), negative, Fore, A, Exp);
+      out = Set_Scientific(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore, A, Exp);
     } else {
-      out = Set_Fixed(out, X::Of(negative ? -V : V), negative, Fore, A);
+      out = Set_Fixed(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore, A);
     }
   }
   return static_cast<int>(out - S);
