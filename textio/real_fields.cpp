@@ -32,7 +32,8 @@ void Put(File_Type File, float V, int Fore, int Aft, int Exp) {
 
 void Puts(std::span<char> To, float V, int Aft, int Exp) {
   char image[detail::Image_Buffer_Length];
-  const std::size_t P = static_cast<std::size_t>(detail::Build_Real_Image<Arithmetic>(V, image, 0, 1, Aft, Exp));
+  const std::size_t P =
+      static_cast<std::size_t>(detail::Build_Real_Image<Arithmetic>(V, image, 0, 1, Aft, Exp));
   if (P > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
   std::memset(To.data(), ' ', To.size() - P);
   std::memcpy(To.data() + (To.size() - P), image, P);
@@ -42,11 +43,17 @@ void Puts(std::span<char> To, float V, int Aft, int Exp) {
 
 }  // namespace
 
-void Put(File_Type File, float Item, Field Fore, Field Aft, Field Exp) { Float_Aux::Put(File, Item, Fore, Aft, Exp); }
+void Put(File_Type File, float Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(File, Item, Fore, Aft, Exp);
+}
 
-void Put(float Item, Field Fore, Field Aft, Field Exp) { Float_Aux::Put(Current_Output(), Item, Fore, Aft, Exp); }
+void Put(float Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(Current_Output(), Item, Fore, Aft, Exp);
+}
 
-void Put(std::span<char> To, float Item, Field Aft, Field Exp) { Float_Aux::Puts(To, Item, Aft, Exp); }
+void Put(std::span<char> To, float Item, Field Aft, Field Exp) {
+  Float_Aux::Puts(To, Item, Aft, Exp);
+}
 
 int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp) {
   return detail::Build_Real_Image<Arithmetic>(V, S, P, Fore, Aft, Exp);

@@ -26,12 +26,16 @@ void Put(std::span<char> To, float Item, Field Aft = Default_Aft, Field Exp = De
 // silently, or be taken for an integer or a character.
 void Put(File_Type File, double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
          Field Exp = Default_Exp) = delete;
-void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field Exp = Default_Exp) = delete;
-void Put(std::span<char> To, double Item, Field Aft = Default_Aft, Field Exp = Default_Exp) = delete;
+void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+         Field Exp = Default_Exp) = delete;
+void Put(std::span<char> To, double Item, Field Aft = Default_Aft,
+         Field Exp = Default_Exp) = delete;
 void Put(File_Type File, long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
          Field Exp = Default_Exp) = delete;
-void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field Exp = Default_Exp) = delete;
-void Put(std::span<char> To, long double Item, Field Aft = Default_Aft, Field Exp = Default_Exp) = delete;
+void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+         Field Exp = Default_Exp) = delete;
+void Put(std::span<char> To, long double Item, Field Aft = Default_Aft,
+         Field Exp = Default_Exp) = delete;
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
 // Unchecked: 767 characters past P hold the longest image.

@@ -36,7 +36,9 @@ inline constexpr int Min_Scale = -5000;
 inline constexpr int Max_Scale = 5000;
 
 // An infinity or a NaN: the exponent field is all ones.
-inline bool Valid(float V) noexcept { return (std::bit_cast<std::uint32_t>(V) & 0x7F80'0000U) != 0x7F80'0000U; }
+inline bool Valid(float V) noexcept {
+  return (std::bit_cast<std::uint32_t>(V) & 0x7F80'0000U) != 0x7F80'0000U;
+}
 
 template <Extended_Arithmetic X>
 std::uint64_t Truncation(const X& x) noexcept {
@@ -57,7 +59,7 @@ inline constexpr int No_Hint = -100000;
 //
 // `hint`, when given, is the decimal exponent of x (floor(log10 x)), and x
 // is within 2^-59 (relative) of a single-precision value, not a power of
-// ten, times a power of ten. No such value lies within 2^-32 of a power of
+// ten, times a power of ten. No such value lies within 2^-33 of a power of
 // ten, so every comparison of the bisection comes out as it would with exact
 // products: the bisection would end on the exact power, with no correction,
 // and that power is computed directly. Only its one product is checked.
@@ -68,7 +70,8 @@ inline constexpr int No_Hint = -100000;
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
   if (x.Below_Power(S - 1)) {
-    for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale; step = x.Times_Power(22)) {
+    for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale;
+         step = x.Times_Power(22)) {
       x = step;
       scale -= 22;
       hint += 22;
@@ -107,7 +110,8 @@ template <Extended_Arithmetic X>
     x = y;
     scale -= m;
   } else if (!x.Below_Power(S)) {
-    for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale; step = x.Over_Power(22)) {
+    for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale;
+         step = x.Over_Power(22)) {
       x = step;
       scale += 22;
       hint -= 22;
@@ -175,7 +179,8 @@ inline constexpr Double_Powers Decimal_Powers = [] {
 // for the powers of ten 1 .. 10^10, which are exact single-precision values.
 inline int Decimal_Exponent_Hint(float V) noexcept {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(V) & 0x7FFF'FFFFU;
-  const int binary = bits >= 0x80'0000U ? static_cast<int>(bits >> 23) - 127 : 31 - std::countl_zero(bits) - 149;
+  const int binary =
+      bits >= 0x80'0000U ? static_cast<int>(bits >> 23) - 127 : 31 - std::countl_zero(bits) - 149;
   // 1233 / 4096 is just below log10(2): the guess is the exponent or one less.
   const int guess = (binary * 1233) >> 12;
   const double magnitude = static_cast<double>(std::bit_cast<float>(bits));
@@ -240,7 +245,9 @@ inline char* Set_Run(char* out, char c, int N) noexcept {
   return out + N;
 }
 
-inline char* Set_Zeros(char* out, int N) noexcept { return Set_Run(out, '0', N); }
+inline char* Set_Zeros(char* out, int N) noexcept {
+  return Set_Run(out, '0', N);
+}
 
 // N positions before the first digit; the minus sign is written in any case.
 inline char* Set_Blanks_And_Sign(char* out, bool negative, int N) noexcept {
@@ -248,8 +255,9 @@ inline char* Set_Blanks_And_Sign(char* out, bool negative, int N) noexcept {
   return Set_Run(out, ' ', N);
 }
 
-// The decimal digits of the rounded working value, then any zeros after
-// them; later the exponent's digits.
+// In fixed notation the decimal digits of the rounded working value, then
+// any zeros after them; in scientific notation, whose digits go straight to
+// the image, the exponent's digits.
 struct Digit_Buffer {
   char Digs[Digit_Buffer_Length];
   int Count;  // digits held, from Digs[0]
@@ -312,7 +320,8 @@ inline char* Set_Zero_Image(char* out, bool negative, int Fore, int A, int Exp) 
 }
 
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, int hint, bool negative, int Fore, int A, int Exp) {
+[[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, int hint, bool negative,
+                                                   int Fore, int A, int Exp) {
   // A + 1 digits, of which only the first 18 come from the value.
   Digit_Buffer d;
   Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18, hint);
@@ -336,7 +345,8 @@ template <Extended_Arithmetic X>
 }
 
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, int hint, bool negative, int Fore, int A) {
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, int hint, bool negative, int Fore,
+                                              int A) {
   // The digit buffer receives the magnitude times 10^A as an integer:
   // rounded to the nearest integer, or to 18 significant digits and
   // followed by zeros.
@@ -393,7 +403,8 @@ int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
     if (V == 0.0F) {
       out = Set_Zero_Image(out, negative, Fore, A, Exp);
     } else if (Exp > 0) {
-      out = Set_Scientific(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore, A, Exp);
+      out = Set_Scientific(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore,
+                           A, Exp);
     } else {
       out = Set_Fixed(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore, A);
     }
