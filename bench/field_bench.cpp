@@ -3,6 +3,7 @@
 // over a precomputed set of values; `per_field` is the time of one field.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -58,8 +59,8 @@ std::vector<float> Random_Finite_Floats() {
   return values;
 }
 
-// Moves the n characters at buffer[0..n) right to fill a field of `width`,
-// blanks before them, as every width builder does; returns the field's length.
+// The n characters of image, right-justified with blanks in a field of at
+// least `width` at buffer[0]; returns the field's length.
 int Pad_Right(char* buffer, const char* image, int n, int width) {
   const int blanks = n < width ? width - n : 0;
   std::memset(buffer, ' ', static_cast<std::size_t>(blanks));
@@ -216,7 +217,12 @@ void Register(const char* field, const std::vector<Contender<T>>& contenders,
       benchmark::RegisterBenchmark(name.c_str(),
                                    [values, build = c.build, mismatch](benchmark::State& state) {
                                      Build_Fields(state, values, build, mismatch);
-                                   });
+                                   })
+          // With repetitions: the fastest run is the one least disturbed by
+          // the rest of the machine.
+          ->ComputeStatistics("min", [](const std::vector<double>& runs) {
+            return *std::min_element(runs.begin(), runs.end());
+          });
     }
   }
 }

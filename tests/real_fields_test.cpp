@@ -69,10 +69,10 @@ struct Field_Case {
   const char* image;
 };
 
-// The report's two fields, then the documented table: notations, widths that
+// The report's two fields, then one of each family: notations, widths that
 // grow, rounding half up with its carries, 18 significant digits and the
 // zeros after them, zeros, subnormals, the extremes and the special values.
-const Field_Case Documented_Fields[] = {
+const Field_Case Known_Fields[] = {
     {2.124F, 2, 5, 3, " 2.12400E+00"},
     {2.124F, 3, 6, 6, "  2.124000E+00000"},
     {2.124F, 2, 5, 1, " 2.12400E+0"},
@@ -141,8 +141,8 @@ const Field_Case Further_Fields[] = {
     {-NaN, 2, 5, 3, "NaN*********"},
 };
 
-TEST(Set_Image_Real, DocumentedFields) {
-  for (const auto& c : Documented_Fields) {
+TEST(Set_Image_Real, KnownFields) {
+  for (const auto& c : Known_Fields) {
     EXPECT_EQ(Image(c.item, c.fore, c.aft, c.exp), c.image)
         << Hex(c.item) << " Fore " << c.fore << " Aft " << c.aft << " Exp " << c.exp;
   }
@@ -292,6 +292,17 @@ TEST_F(Real_Channel, EachFieldIsOneBlock) {
   Put(file, -0.0004F, 0, 2, 0);
   EXPECT_EQ(sink.writes, (std::vector<std::string>{" 2.12400E+00", "  2.124000E+00000", "-0.00"}));
   EXPECT_EQ(Col(file), 35);
+}
+
+TEST_F(Real_Channel, OmittedWidthsAreTheSettingsAtTheCall) {
+  Default_Fore = 4;
+  Default_Exp = 1;
+  Put(file, 2.124F);
+  Put(file, 2.124F, 1);
+  Default_Fore = 2;
+  Default_Exp = 3;
+  Put(file, 2.124F);
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"   2.12400E+0", "2.12400E+0", " 2.12400E+00"}));
 }
 
 TEST_F(Real_Channel, TheCurrentOutputFormReadsTheSelectionAtTheCall) {
@@ -520,6 +531,18 @@ TEST(Hardware_Extended, EachOperationRoundsLikeTheModel) {
     const H scaled = h.Times_Power(k);
     if (scaled.Below_Power(18)) {
       ASSERT_EQ(scaled.Truncated(), m.Times_Power(k).Truncated()) << Hex(v);
+    }
+  }
+  // Truncation beside integers and halves, where rounding to nearest first
+  // must be undone.
+  for (float v : {0.25F, 0.5F, 0.75F, 1.0F, 1.5F, 2.5F, 3.5F, 0.49999997F, 0.50000006F, 0.99999994F,
+                  16777215.0F, 16777216.0F, 9.999999E17F, Smallest}) {
+    for (int k = 0; k <= 18; ++k) {
+      const H x = H::Of(v).Times_Power(k);
+      if (!x.Below_Power(18)) break;
+      EXPECT_EQ(x.Truncated(), R::Of(v).Times_Power(k).Truncated()) << Hex(v) << " times 10^" << k;
+      EXPECT_EQ(x.Plus_Half().Truncated(), R::Of(v).Times_Power(k).Plus_Half().Truncated())
+          << Hex(v) << " times 10^" << k << " plus one half";
     }
   }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "textio/extended_arithmetic.hpp"
@@ -47,19 +46,18 @@ class Hardware_Extended {
   Hardware_Extended Plus_Half() const noexcept { return Hardware_Extended(value_ + 0.5L); }
   bool Below_Power(int k) const noexcept { return value_ < static_cast<long double>(Powers[k]); }
 
-  // Read from the bits: a long double -> integer conversion would make the
-  // compiler switch the rounding mode around the store.
+  // x < 2^62. A long double -> integer conversion would make the compiler
+  // switch the rounding mode around the store, and reading the bits would
+  // store the 80-bit value, which the unit does slowly; instead the integer
+  // is rounded to nearest in the unit and stored by fistp, which stores an
+  // integer value exactly under any rounding mode.
   std::uint64_t Truncated() const noexcept {
-    std::uint64_t significand;
-    std::uint16_t sign_exponent;
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &value_, sizeof bytes);
-    std::memcpy(&significand, bytes, sizeof significand);
-    std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
-    // value = significand * 2^(exponent - 16383 - 63), and x < 2^63 makes
-    // the shift at least 1.
-    const int shift = 16383 + 63 - (sign_exponent & 0x7FFF);
-    return shift >= 64 ? 0 : significand >> shift;
+    // Beside 2^63 the unit in the last place is 1: the sum rounds x to an
+    // integer, and the difference is exact.
+    const long double rounded = (value_ + 0x1p63L) - 0x1p63L;
+    std::int64_t n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(rounded) : "st");
+    return static_cast<std::uint64_t>(n - (rounded > value_));
   }
 
   long double Value() const noexcept { return value_; }

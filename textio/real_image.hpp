@@ -157,20 +157,44 @@ template <Extended_Arithmetic X>
   return {x, scale};
 }
 
-// Powers of ten as doubles, 10^-46 .. 10^39, each within a few units of the
-// last place of its exact value: far nearer than any single-precision value
-// that is not itself a power of ten.
-struct Double_Powers {
-  double Of[86];
+// The decimal exponent of a single-precision value from its bits. A binade
+// [2^e, 2^(e+1)) holds at most one power of ten. For each binade: the
+// decimal exponent of its values below that power, and the bits of the
+// smallest float not below it, found from a double within a few units of its
+// last place (no float but an exact power lies between the two).
+struct Binade_Entry {
+  std::uint32_t First_Above;  // 0xFFFFFFFF: no power of ten in the binade
+  std::int16_t Exponent_Below;
+  bool Exact;  // the power is itself a single-precision value
 };
-inline constexpr Double_Powers Decimal_Powers = [] {
-  Double_Powers t{};
+
+struct Binade_Table {
+  Binade_Entry Of[277];  // binary exponents -149 .. 127
+};
+
+constexpr double Power_Of(double base, int n) {
   double p = 1.0;
-  for (int n = 0; n <= 39; ++n, p *= 10.0) t.Of[n + 46] = p;
-  p = 1.0;
-  for (int n = 1; n <= 46; ++n) {
-    p *= 10.0;
-    t.Of[46 - n] = 1.0 / p;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= base;
+  return n < 0 ? 1.0 / p : p;
+}
+
+inline constexpr Binade_Table Binades = [] {
+  Binade_Table t{};
+  int n = -46;
+  for (int e = -149; e <= 127; ++e) {
+    while (Power_Of(10.0, n) < Power_Of(2.0, e)) ++n;
+    const double power = Power_Of(10.0, n);
+    Binade_Entry entry{0xFFFF'FFFFU, static_cast<std::int16_t>(n - 1), false};
+    if (power < Power_Of(2.0, e + 1)) {
+      // Every float of the binade is a multiple of this unit.
+      const double unit = Power_Of(2.0, (e < -126 ? -126 : e) - 23);
+      const double steps = power / unit;  // exact: a scaling by a power of two
+      auto whole = static_cast<std::uint32_t>(steps);
+      entry.Exact = n >= 0 && static_cast<double>(whole) == steps;
+      if (static_cast<double>(whole) < steps) ++whole;
+      entry.First_Above = std::bit_cast<std::uint32_t>(static_cast<float>(whole * unit));
+    }
+    t.Of[e + 149] = entry;
   }
   return t;
 }();
@@ -181,11 +205,9 @@ inline int Decimal_Exponent_Hint(float V) noexcept {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(V) & 0x7FFF'FFFFU;
   const int binary =
       bits >= 0x80'0000U ? static_cast<int>(bits >> 23) - 127 : 31 - std::countl_zero(bits) - 149;
-  // 1233 / 4096 is just below log10(2): the guess is the exponent or one less.
-  const int guess = (binary * 1233) >> 12;
-  const double magnitude = static_cast<double>(std::bit_cast<float>(bits));
-  const int exponent = guess + (magnitude >= Decimal_Powers.Of[guess + 1 + 46]);
-  return magnitude == Decimal_Powers.Of[exponent + 46] ? No_Hint : exponent;
+  const Binade_Entry& entry = Binades.Of[binary + 149];
+  if (entry.Exact && bits == entry.First_Above) return No_Hint;
+  return entry.Exponent_Below + (bits >= entry.First_Above);
 }
 
 // The builder's steps. Each appends at `out` and returns the advanced
@@ -278,10 +300,11 @@ inline void Append_Zeros(Digit_Buffer& d, int N) noexcept {
 // Writes the digits of the integer part of x at `digits`; returns their count.
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline int Convert_Integer(const X& x, char* digits) noexcept {
-  const bool short_value = x.Below_Power(9);
+  // x < 10^9 exactly when its integer part is, and the integer test keeps
+  // the unit from reloading x after storing it for the truncation.
   const std::uint64_t u = Truncation(x);
-  return short_value ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), digits, 0)
-                     : Set_Image_Long_Long_Unsigned(u, digits, 0);
+  return u < 1'000'000'000U ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), digits, 0)
+                            : Set_Image_Long_Long_Unsigned(u, digits, 0);
 }
 
 // The asterisks after a special value of N characters, with Aft as passed.
@@ -345,12 +368,12 @@ template <Extended_Arithmetic X>
 }
 
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, X x, int hint, bool negative, int Fore,
-                                              int A) {
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
   // The digit buffer receives the magnitude times 10^A as an integer:
   // rounded to the nearest integer, or to 18 significant digits and
   // followed by zeros.
   Digit_Buffer d;
+  X x = X::Of(negative ? -V : V);
   int N = A;
   bool rounded = false;
   while (x.Below_Power(18)) {
@@ -369,6 +392,8 @@ template <Extended_Arithmetic X>
     }
   }
   if (!rounded) {
+    // x is now V times 10^(A - N), give or take its roundings.
+    const int hint = Decimal_Exponent_Hint(V);
     const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
     d.Count = Convert_Integer(n.Value, d.Digs);
     Append_Zeros(d, n.Scale + N);
@@ -406,7 +431,7 @@ int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
       out = Set_Scientific(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore,
                            A, Exp);
     } else {
-      out = Set_Fixed(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore, A);
+      out = Set_Fixed<X>(out, V, negative, Fore, A);
     }
   }
   return static_cast<int>(out - S);
