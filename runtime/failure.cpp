@@ -7,17 +7,28 @@ namespace vesk {
 
 std::string_view Full_Name(Failure_Kind kind) noexcept {
   switch (kind) {
-    case Failure_Kind::CONSTRAINT_ERROR: return "CONSTRAINT_ERROR";
-    case Failure_Kind::PROGRAM_ERROR: return "PROGRAM_ERROR";
-    case Failure_Kind::STORAGE_ERROR: return "STORAGE_ERROR";
-    case Failure_Kind::STATUS_ERROR: return "QORA.IO_EXCEPTIONS.STATUS_ERROR";
-    case Failure_Kind::MODE_ERROR: return "QORA.IO_EXCEPTIONS.MODE_ERROR";
-    case Failure_Kind::NAME_ERROR: return "QORA.IO_EXCEPTIONS.NAME_ERROR";
-    case Failure_Kind::USE_ERROR: return "QORA.IO_EXCEPTIONS.USE_ERROR";
-    case Failure_Kind::DEVICE_ERROR: return "QORA.IO_EXCEPTIONS.DEVICE_ERROR";
-    case Failure_Kind::END_ERROR: return "QORA.IO_EXCEPTIONS.END_ERROR";
-    case Failure_Kind::DATA_ERROR: return "QORA.IO_EXCEPTIONS.DATA_ERROR";
-    case Failure_Kind::LAYOUT_ERROR: return "QORA.IO_EXCEPTIONS.LAYOUT_ERROR";
+    case Failure_Kind::CONSTRAINT_ERROR:
+      return "CONSTRAINT_ERROR";
+    case Failure_Kind::PROGRAM_ERROR:
+      return "PROGRAM_ERROR";
+    case Failure_Kind::STORAGE_ERROR:
+      return "STORAGE_ERROR";
+    case Failure_Kind::STATUS_ERROR:
+      return "QORA.IO_EXCEPTIONS.STATUS_ERROR";
+    case Failure_Kind::MODE_ERROR:
+      return "QORA.IO_EXCEPTIONS.MODE_ERROR";
+    case Failure_Kind::NAME_ERROR:
+      return "QORA.IO_EXCEPTIONS.NAME_ERROR";
+    case Failure_Kind::USE_ERROR:
+      return "QORA.IO_EXCEPTIONS.USE_ERROR";
+    case Failure_Kind::DEVICE_ERROR:
+      return "QORA.IO_EXCEPTIONS.DEVICE_ERROR";
+    case Failure_Kind::END_ERROR:
+      return "QORA.IO_EXCEPTIONS.END_ERROR";
+    case Failure_Kind::DATA_ERROR:
+      return "QORA.IO_EXCEPTIONS.DATA_ERROR";
+    case Failure_Kind::LAYOUT_ERROR:
+      return "QORA.IO_EXCEPTIONS.LAYOUT_ERROR";
   }
   return "PROGRAM_ERROR";
 }
@@ -28,7 +39,9 @@ Failure::Failure(Failure_Kind kind, std::string_view message) noexcept
   text_[length_] = '\0';
 }
 
-void Raise(Failure_Kind kind, std::string_view message) { throw Failure(kind, message); }
+void Raise(Failure_Kind kind, std::string_view message) {
+  throw Failure(kind, message);
+}
 
 void Raise_At(Failure_Kind kind, std::string_view suffix, Check_Location where) {
   // "name:line" + suffix, built on the stack: 200 characters hold any of ours.

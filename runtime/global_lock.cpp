@@ -7,7 +7,11 @@ namespace {
 std::recursive_mutex global_lock;
 }  // namespace
 
-void Lock_Global() noexcept { global_lock.lock(); }
-void Unlock_Global() noexcept { global_lock.unlock(); }
+void Lock_Global() noexcept {
+  global_lock.lock();
+}
+void Unlock_Global() noexcept {
+  global_lock.unlock();
+}
 
 }  // namespace vesk

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/failure.hpp"
+#include "tests/capture_stream.hpp"
 #include "textio/file_layer.hpp"
 
 namespace vesk::textio {
@@ -21,61 +22,9 @@ namespace {
 
 using K = Failure_Kind;
 
-// An unbuffered stream that keeps every write it is handed as one chunk, so
-// a block write and a byte-by-byte loop look different, and that can be told
-// to fail its writes or its close.
-struct Sink {
-  std::string name;
-  std::vector<std::string>* log = nullptr;  // shared by sinks whose order matters
-  std::vector<std::string> writes;
-  int writes_left = -1;  // writes that still succeed; -1: all of them
-  int close_result = 0;
-  bool closed = false;
-
-  std::string Bytes() const {
-    std::string all;
-    for (const auto& w : writes) all += w;
-    return all;
-  }
-};
-
-ssize_t Sink_Write(void* cookie, const char* data, size_t size) {
-  auto& sink = *static_cast<Sink*>(cookie);
-  if (sink.writes_left == 0) {
-    errno = ENOSPC;
-    return 0;
-  }
-  if (sink.writes_left > 0) --sink.writes_left;
-  sink.writes.emplace_back(data, size);
-  if (sink.log != nullptr) sink.log->push_back(sink.name + " " + std::string(data, size));
-  return static_cast<ssize_t>(size);
-}
-
-int Sink_Close(void* cookie) {
-  auto& sink = *static_cast<Sink*>(cookie);
-  sink.closed = true;
-  if (sink.log != nullptr) sink.log->push_back(sink.name + " closed");
-  return sink.close_result;
-}
-
-std::FILE* Open_Sink(Sink& sink) {
-  cookie_io_functions_t io{};
-  io.write = Sink_Write;
-  io.close = Sink_Close;
-  std::FILE* stream = fopencookie(&sink, "w", io);
-  std::setvbuf(stream, nullptr, _IONBF, 0);
-  return stream;
-}
-
-template <class Action>
-std::optional<Failure> Failure_Of(Action action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f;
-  }
-  return std::nullopt;
-}
+using test::Failure_Of;
+using test::Open_Sink;
+using test::Sink;
 
 template <class Action>
 std::optional<Failure_Kind> Kind_Of(Action action) {

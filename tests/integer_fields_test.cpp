@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/failure.hpp"
+#include "tests/capture_stream.hpp"
 #include "textio/channel.hpp"
 #include "textio/integer_images.hpp"
 #include "textio/real_fields.hpp"
@@ -31,25 +32,13 @@ constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 
-// An unbuffered stream that keeps each write it receives as one chunk, so a
-// field handed over whole shows as a single write.
-struct Sink {
-  std::vector<std::string> writes;
-};
-
-ssize_t Sink_Write(void* cookie, const char* data, size_t size) {
-  static_cast<Sink*>(cookie)->writes.emplace_back(data, size);
-  return static_cast<ssize_t>(size);
-}
+using test::Failure_Of;
 
 class Integer_Channel : public ::testing::Test {
  protected:
   void SetUp() override {
-    cookie_io_functions_t io{};
-    io.write = Sink_Write;
-    std::FILE* stream = fopencookie(&sink_, "w", io);
+    std::FILE* stream = test::Open_Sink(sink_);
     ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
     file_ = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
   }
   void TearDown() override {
@@ -60,19 +49,9 @@ class Integer_Channel : public ::testing::Test {
   // The writes so far, and forget them.
   std::vector<std::string> Take() { return std::exchange(sink_.writes, {}); }
 
-  Sink sink_;
+  test::Sink sink_;
   File_Type file_;
 };
-
-template <class Action>
-std::optional<Failure> Failure_Of(Action action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f;
-  }
-  return std::nullopt;
-}
 
 std::string Blanks(int n) {
   return std::string(static_cast<std::size_t>(n), ' ');

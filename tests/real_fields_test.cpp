@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/failure.hpp"
+#include "tests/capture_stream.hpp"
 #include "tests/real_reference.hpp"
 #include "textio/integer_fields.hpp"
 #include "textio/real_image.hpp"
@@ -27,6 +28,7 @@ namespace vesk::textio {
 namespace {
 
 using K = Failure_Kind;
+using test::Failure_Of;
 
 constexpr float Inf = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -43,16 +45,6 @@ std::string Hex(float v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", std::bit_cast<std::uint32_t>(v));
   return text;
-}
-
-template <class Action>
-std::optional<Failure> Failure_Of(Action action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f;
-  }
-  return std::nullopt;
 }
 
 void Expect_Failure_At(const std::optional<Failure>& f, K kind, const char* file) {
@@ -253,36 +245,18 @@ TEST(Put_To_String, RefusesAnOutOfRangeWidthBeforeWriting) {
   EXPECT_STREQ(target, "unchanged");
 }
 
-// A stream that keeps each block it is handed, so that one field handed over
-// in one Put_Item shows as one block.
-struct Sink {
-  std::vector<std::string> writes;
-  std::string Bytes() const {
-    std::string all;
-    for (const auto& w : writes) all += w;
-    return all;
-  }
-};
-
-ssize_t Sink_Write(void* cookie, const char* data, size_t size) {
-  static_cast<Sink*>(cookie)->writes.emplace_back(data, size);
-  return static_cast<ssize_t>(size);
-}
-
 class Real_Channel : public ::testing::Test {
  protected:
   void SetUp() override {
-    cookie_io_functions_t io{};
-    io.write = Sink_Write;
-    std::FILE* stream = fopencookie(&sink, "w", io);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    std::FILE* stream = test::Open_Sink(sink);
+    ASSERT_NE(stream, nullptr);
     file = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
   }
   void TearDown() override {
     if (Is_Open(file)) Close(file);
   }
 
-  Sink sink;
+  test::Sink sink;
   File_Type file;
 };
 

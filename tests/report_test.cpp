@@ -11,9 +11,9 @@ namespace vesk::test {
 namespace {
 
 const std::vector<std::string> Report_Lines = {
-    "       4251",  "4251",       "dog",        "            4251",
-    "      4251",   "  7#15252#", "  12#2563#", "      4251",
-    " 2.12400E+00  2.124000E+00000",
+    "       4251",      "4251",       "dog",
+    "            4251", "      4251", "  7#15252#",
+    "  12#2563#",       "      4251", " 2.12400E+00  2.124000E+00000",
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -63,7 +63,8 @@ TEST(Report, EachSettingChangesOnlyItsOwnLines) {
   const std::string line9_rest = "  2.124000E+00000";
   const Case cases[] = {
       {"width=6", {{0, "  4251"}}},
-      {"base=16", {{0, "   16#109B#"}, {1, "16#109B#"}, {3, "        16#109B#"}, {4, "  16#109B#"}}},
+      {"base=16",
+       {{0, "   16#109B#"}, {1, "16#109B#"}, {3, "        16#109B#"}, {4, "  16#109B#"}}},
       {"fore=4", {{8, "   2.12400E+00" + line9_rest}}},
       {"aft=2", {{8, " 2.12E+00" + line9_rest}}},
       {"exp=1", {{8, " 2.12400E+0" + line9_rest}}},

@@ -20,11 +20,10 @@ class Checked_Small_Int {
   // Implicit on purpose: Put(4251, 3) reads as the width 3. A value out of
   // range fails right here, where the caller's value becomes a parameter.
   constexpr Checked_Small_Int(int value)
-      : value_(static_cast<std::uint8_t>(value >= First && value <= Last
-                                             ? value
-                                             : (Raise_At(Failure_Kind::CONSTRAINT_ERROR,
-                                                         Explicit_Raise),
-                                                0))) {}
+      : value_(static_cast<std::uint8_t>(
+            value >= First && value <= Last
+                ? value
+                : (Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise), 0))) {}
   constexpr operator int() const noexcept { return value_; }
 
  private:

@@ -29,13 +29,20 @@ int main(int argc, char** argv, char** envp) {
     std::size_t eq = arg.find('=');
     int value = eq == std::string_view::npos ? 0 : std::atoi(argv[i] + eq + 1);
     std::string_view name = arg.substr(0, eq);
-    if (name == "probe") Probe = true;
-    else if (name == "width") t::Default_Width = value;
-    else if (name == "base") t::Default_Base = value;
-    else if (name == "fore") t::Default_Fore = value;
-    else if (name == "aft") t::Default_Aft = value;
-    else if (name == "exp") t::Default_Exp = value;
-    else return 2;
+    if (name == "probe")
+      Probe = true;
+    else if (name == "width")
+      t::Default_Width = value;
+    else if (name == "base")
+      t::Default_Base = value;
+    else if (name == "fore")
+      t::Default_Fore = value;
+    else if (name == "aft")
+      t::Default_Aft = value;
+    else if (name == "exp")
+      t::Default_Exp = value;
+    else
+      return 2;
   }
   return vesk::app::Run(argc, argv, envp, Body);
 }
