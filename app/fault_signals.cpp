@@ -125,19 +125,18 @@ void Install_Fault_Handlers() noexcept {
   stack.ss_size = sizeof Signal_Stack;
   sigaltstack(&stack, &Previous_Stack);
 
+  // Value-initialized, so sa_mask is already the empty set (all bits clear).
   struct sigaction action {};
   action.sa_sigaction = SEH_Error_Handler;
   // SA_NODEFER: the handler is left by a throw, which does not restore the
   // signal mask, so the signal must not be blocked while it runs.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < Handled_Count; ++i) {
     sigaction(Handled_Signals[i], &action, &Previous_Actions[i]);
   }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &Previous_Pipe_Action);
   Installed = true;
 }

@@ -26,6 +26,11 @@ printf '%-28s %12s instructions, %s bytes on stdout\n' \
   "app/vesk" "$ours_total" "$(wc -c <"$work/ours.out")" \
   "bench/vesk_report_c" "$c_total" "$(wc -c <"$work/c.out")"
 awk -v a="$ours_total" -v b="$c_total" 'BEGIN { printf "ratio (ours / C)             %12.3f\n", a / b }'
+# Each library loaded costs the loader thousands of instructions per run.
+if command -v readelf >/dev/null; then
+  printf 'libraries app/vesk loads:    %s\n' \
+    "$(readelf -d "$ours" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+fi
 "$ours" >"$work/ours.native"
 cmp -s "$work/ours.native" "$work/c.out" ||
   echo "note: the two programs write different bytes; the ratio compares unequal work"

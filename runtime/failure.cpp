@@ -54,7 +54,9 @@ void Raise_At(Failure_Kind kind, std::string_view suffix, Check_Location where) 
   };
   std::string_view path = where.file;
   std::size_t slash = path.find_last_of("/\\");
-  append(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  // remove_prefix, unlike substr, cannot throw: no exception classes linked in.
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  append(path);
   append(":");
   char digits[10];
   std::size_t count = 0;
