@@ -48,15 +48,16 @@ class Hardware_Extended {
 
   // x < 2^62. A long double -> integer conversion would make the compiler
   // switch the rounding mode around the store, and reading the bits would
-  // store the 80-bit value, which the unit does slowly; instead the integer
-  // is rounded to nearest in the unit and stored by fistp, which stores an
-  // integer value exactly under any rounding mode.
+  // store the 80-bit value, which the unit does slowly; instead fistp
+  // stores x rounded to nearest (the mode that Set_Mode sets), and one less
+  // when that rounded up.
   std::uint64_t Truncated() const noexcept {
-    // Beside 2^63 the unit in the last place is 1: the sum rounds x to an
-    // integer, and the difference is exact.
-    const long double rounded = (value_ + 0x1p63L) - 0x1p63L;
     std::int64_t n;
-    __asm__("fistpll %0" : "=m"(n) : "t"(rounded) : "st");
+    __asm__("fistpll %0" : "=m"(n) : "t"(value_) : "st");
+    // Beside 2^63 the unit in the last place is 1: the sum rounds x to the
+    // same integer, and the difference is exact. It is computed beside the
+    // store, not before it.
+    const long double rounded = (value_ + 0x1p63L) - 0x1p63L;
     return static_cast<std::uint64_t>(n - (rounded > value_));
   }
 

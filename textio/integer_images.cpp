@@ -11,53 +11,6 @@ namespace {
 
 constexpr char Digit_Table[] = "0123456789ABCDEF";
 
-// "00" "01" ... "99": two decimal digits per division.
-constexpr auto Two_Digits = [] {
-  struct Table {
-    char c[200];
-  } t{};
-  for (int i = 0; i < 100; ++i) {
-    t.c[2 * i] = static_cast<char>('0' + i / 10);
-    t.c[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
-template <typename U>
-constexpr auto Powers_Of_10 = [] {
-  constexpr int N = std::is_same_v<U, std::uint32_t> ? 10 : 20;
-  struct Table {
-    U v[N];
-  } t{};
-  U p = 1;
-  for (int i = 0; i < N; ++i, p *= 10) t.v[i] = p;
-  return t;
-}();
-
-template <typename U>
-int Decimal_Length(U n) noexcept {
-  // 1233 / 4096 is just above log10(2); the table corrects the estimate.
-  const U m = n | 1;
-  const int t = (std::bit_width(m) * 1233) >> 12;
-  return t + 1 - (m < Powers_Of_10<U>.v[t]);
-}
-
-// Writes the decimal digits of n so that the last lands just before `end`.
-template <typename U>
-void Write_Decimal(char* end, U n) noexcept {
-  while (n >= 100) {
-    const auto r = static_cast<unsigned>(n % 100) * 2;
-    n /= 100;
-    end -= 2;
-    std::memcpy(end, Two_Digits.c + r, 2);
-  }
-  if (n >= 10) {
-    std::memcpy(end - 2, Two_Digits.c + static_cast<unsigned>(n) * 2, 2);
-  } else {
-    end[-1] = static_cast<char>('0' + static_cast<unsigned>(n));
-  }
-}
-
 // n blanks from s on, in word stores that may overlap: a call of memset
 // costs more than the few blanks of a usual field.
 void Fill_Blanks(char* s, int n) noexcept {
@@ -79,14 +32,14 @@ void Fill_Blanks(char* s, int n) noexcept {
 // Blanks, then an optional minus sign, then the digits, filling at least W.
 template <typename U>
 int Decimal_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
-  const int length = Decimal_Length(magnitude) + negative;
+  const int length = detail::Decimal_Length(magnitude) + negative;
   if (W > length) {
     Fill_Blanks(S + P, W - length);
     P += W - length;
   }
   S[P] = '-';  // overwritten by the first digit when not negative
   P += length;
-  Write_Decimal(S + P, magnitude);
+  detail::Write_Decimal(S + P, magnitude);
   return P;
 }
 

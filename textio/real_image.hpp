@@ -21,14 +21,10 @@ inline constexpr int Max_Field = 255;
 inline constexpr int Image_Buffer_Length = Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1);
 static_assert(Image_Buffer_Length == 767);
 
-// Digits of the rounded working value and the zeros after them: a Fore's and
-// an Aft's worth of digits and a margin = 255 + 255 + 16 = 526.
-inline constexpr int Digit_Buffer_Length = Max_Field + Max_Field + 16;
-static_assert(Digit_Buffer_Length == 526);
-// Fixed notation of the largest single-precision value (39 integer digits)
-// with Aft 255, and scientific notation with Aft 255 (one digit before the
-// point): the most digits a single-precision value needs.
-static_assert(Digit_Buffer_Length >= 39 + Max_Field && Digit_Buffer_Length >= 1 + Max_Field);
+// The digits go straight into the image: the most a single-precision value
+// needs is 39 integer digits (the largest value in fixed notation) and 255
+// fraction digits, with a minus sign and the point.
+static_assert(Image_Buffer_Length >= 1 + 39 + 1 + Max_Field);
 
 // Normalisation gives up beyond these scales; no finite extended value gets
 // there, the largest and smallest being near 10^4932 and 10^-4951.
@@ -218,12 +214,14 @@ inline char* Set(char* out, char c) noexcept {
   return out + 1;
 }
 
-// Runs of up to 16 characters, nearly all of them, are copied and filled
+// Runs of up to 16 characters, nearly all of them, are moved and filled
 // with two overlapping word moves instead of a library call; exactly `n`
-// characters are written.
-inline void Copy_Chars(char* to, const char* from, int n) noexcept {
+// characters are written. When `to` lies before `from`, every source
+// character is read before a store can reach it: a move to the left within
+// one buffer is safe.
+inline void Move_Chars(char* to, const char* from, int n) noexcept {
   if (n > 16) {
-    std::memcpy(to, from, static_cast<std::size_t>(n));
+    std::memmove(to, from, static_cast<std::size_t>(n));
   } else if (n >= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, from, 8);
@@ -277,34 +275,38 @@ inline char* Set_Blanks_And_Sign(char* out, bool negative, int N) noexcept {
   return Set_Run(out, ' ', N);
 }
 
-// In fixed notation the decimal digits of the rounded working value, then
-// any zeros after them; in scientific notation, whose digits go straight to
-// the image, the exponent's digits.
-struct Digit_Buffer {
-  char Digs[Digit_Buffer_Length];
-  int Count;  // digits held, from Digs[0]
+// The digits of the rounded working value, then zeros for the positions
+// past the 18 that come from the value.
+struct Digit_String {
+  std::uint64_t Value;  // the integer part of the working value
+  int Count;            // its number of digits
+  int Zeros;
+
+  int Length() const noexcept { return Count + Zeros; }
 };
 
-// Positions From to To of the digit buffer, counted from 1.
-inline char* Set_Digs(char* out, const Digit_Buffer& d, int From, int To) noexcept {
-  if (From > To) return out;
-  Copy_Chars(out, d.Digs + From - 1, To - From + 1);
-  return out + (To - From + 1);
-}
-
-inline void Append_Zeros(Digit_Buffer& d, int N) noexcept {
-  std::memset(d.Digs + d.Count, '0', static_cast<std::size_t>(N));
-  d.Count += N;
-}
-
-// Writes the digits of the integer part of x at `digits`; returns their count.
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline int Convert_Integer(const X& x, char* digits) noexcept {
-  // x < 10^9 exactly when its integer part is, and the integer test keeps
-  // the unit from reloading x after storing it for the truncation.
+[[gnu::always_inline]] inline Digit_String Convert_Integer(const X& x) noexcept {
   const std::uint64_t u = Truncation(x);
-  return u < 1'000'000'000U ? Set_Image_Unsigned(static_cast<std::uint32_t>(u), digits, 0)
-                            : Set_Image_Long_Long_Unsigned(u, digits, 0);
+  return {u, Decimal_Length(u), 0};
+}
+
+// After Adjust_Scale (S) the integer part has exactly S digits.
+template <Extended_Arithmetic X>
+[[gnu::always_inline]] inline Digit_String Convert_Integer(const X& x, int S) noexcept {
+  return {Truncation(x), S, 0};
+}
+
+// The whole digit string, most significant digit first; 32-bit arithmetic
+// below 10^9.
+inline char* Set_Digs(char* out, const Digit_String& d) noexcept {
+  char* const end = out + d.Count;
+  if (d.Count <= 9) {
+    Write_Decimal(end, static_cast<std::uint32_t>(d.Value));
+  } else {
+    Write_Decimal(end, d.Value);
+  }
+  return Set_Zeros(end, d.Zeros);
 }
 
 // The asterisks after a special value of N characters, with Aft as passed.
@@ -346,40 +348,42 @@ template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline char* Set_Scientific(char* out, X x, int hint, bool negative,
                                                    int Fore, int A, int Exp) {
   // A + 1 digits, of which only the first 18 come from the value.
-  Digit_Buffer d;
-  Scaled<X> n = Adjust_Scale(x, 0, A <= 17 ? A + 1 : 18, hint);
+  const int S = A <= 17 ? A + 1 : 18;
+  const Scaled<X> n = Adjust_Scale(x, 0, S, hint);
+  Digit_String d = Convert_Integer(n.Value, S);
+  int scale = n.Scale;
+  if (A > 17) {
+    d.Zeros = A - 17;
+    scale -= A - 17;
+  }
   out = Set_Blanks_And_Sign(out, negative, Fore - 1);
-  // The digits go straight to the image one place to the right; the first
-  // then moves before the point.
-  const int D = Convert_Integer(n.Value, out + 1);
+  // The digits go one place to the right; the first then moves before the
+  // point.
+  Set_Digs(out + 1, d);
   out[0] = out[1];
   out[1] = '.';
-  out += D + 1;
-  if (A > 17) {
-    out = Set_Zeros(out, A - 17);
-    n.Scale -= A - 17;
-  }
+  out += d.Length() + 1;
   out = Set(out, 'E');
-  const int E = n.Scale + A;  // the power of ten of the first digit
+  const int E = scale + A;  // the power of ten of the first digit
   out = Set(out, E < 0 ? '-' : '+');
-  d.Count = Set_Image_Unsigned(static_cast<std::uint32_t>(E < 0 ? -E : E), d.Digs, 0);
-  out = Set_Zeros(out, Exp - 1 - d.Count);
-  return Set_Digs(out, d, 1, d.Count);
+  const auto magnitude = static_cast<std::uint32_t>(E < 0 ? -E : E);
+  const Digit_String exponent = {magnitude, Decimal_Length(magnitude), 0};
+  out = Set_Zeros(out, Exp - 1 - exponent.Count);
+  return Set_Digs(out, exponent);
 }
 
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
-  // The digit buffer receives the magnitude times 10^A as an integer:
-  // rounded to the nearest integer, or to 18 significant digits and
-  // followed by zeros.
-  Digit_Buffer d;
+  // The digits of the magnitude times 10^A as an integer: rounded to the
+  // nearest integer, or to 18 significant digits and followed by zeros.
+  Digit_String d;
   X x = X::Of(negative ? -V : V);
   int N = A;
   bool rounded = false;
   while (x.Below_Power(18)) {
     if (N == 0) {
       x = x.Plus_Half();
-      d.Count = Convert_Integer(x, d.Digs);
+      d = Convert_Integer(x);
       rounded = true;
       break;
     }
@@ -395,21 +399,24 @@ template <Extended_Arithmetic X>
     // x is now V times 10^(A - N), give or take its roundings.
     const int hint = Decimal_Exponent_Hint(V);
     const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
-    d.Count = Convert_Integer(n.Value, d.Digs);
-    Append_Zeros(d, n.Scale + N);
+    d = Convert_Integer(n.Value, 18);
+    d.Zeros = n.Scale + N;
   }
-  const int D = d.Count;
+  const int D = d.Length();
   if (D > A) {
     out = Set_Blanks_And_Sign(out, negative, Fore - (D - A));
-    out = Set_Digs(out, d, 1, D - A);
-    out = Set(out, '.');
-    out = Set_Digs(out, d, D - A + 1, D);
+    // The digits go one place to the right; the integer part then moves
+    // before the point.
+    Set_Digs(out + 1, d);
+    Move_Chars(out, out + 1, D - A);
+    out[D - A] = '.';
+    out += D + 1;
   } else {
     out = Set_Blanks_And_Sign(out, negative, Fore - 1);
     out = Set(out, '0');
     out = Set(out, '.');
     out = Set_Zeros(out, A - D);
-    out = Set_Digs(out, d, 1, D);
+    out = Set_Digs(out, d);
   }
   return out;
 }
