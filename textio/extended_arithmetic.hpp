@@ -15,17 +15,24 @@ template <class X>
 concept Extended_Arithmetic = requires(const X x, float f, int k) {
   // Puts the unit into the mode the operations need; called each time the
   // builder starts. A no-op for the software arithmetic.
-  { X::Set_Mode() } noexcept;
+  { X::Set_Mode() }
+  noexcept;
   // Exact conversion of a positive finite (possibly subnormal) float.
-  { X::Of(f) } noexcept -> std::same_as<X>;
+  { X::Of(f) }
+  noexcept->std::same_as<X>;
   // x * 10^k and x / 10^k, 0 <= k <= 22 (the powers are exact).
-  { x.Times_Power(k) } noexcept -> std::same_as<X>;
-  { x.Over_Power(k) } noexcept -> std::same_as<X>;
-  { x.Plus_Half() } noexcept -> std::same_as<X>;
+  { x.Times_Power(k) }
+  noexcept->std::same_as<X>;
+  { x.Over_Power(k) }
+  noexcept->std::same_as<X>;
+  { x.Plus_Half() }
+  noexcept->std::same_as<X>;
   // x < 10^k, exact, 0 <= k <= 22.
-  { x.Below_Power(k) } noexcept -> std::same_as<bool>;
+  { x.Below_Power(k) }
+  noexcept->std::same_as<bool>;
   // The integer part, for x < 2^63.
-  { x.Truncated() } noexcept -> std::same_as<std::uint64_t>;
+  { x.Truncated() }
+  noexcept->std::same_as<std::uint64_t>;
 };
 
 }  // namespace vesk::textio::detail
