@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "textio/types.hpp"
 
@@ -79,6 +81,38 @@ TEST(FieldTypes, OutOfRangeValuesFailWhereTheyAreMade) {
     EXPECT_THROW(Number_Base{bad}, Failure);
   }
 }
+
+// A wider argument is checked at its full value, never cut to its low bits.
+TEST(FieldTypes, WideArgumentsAreCheckedWhole) {
+  using textio::Field;
+  using textio::Number_Base;
+  auto refused = [](auto make) {
+    try {
+      make();
+      return false;
+    } catch (const Failure& e) {
+      return e.Kind() == Failure_Kind::CONSTRAINT_ERROR && e.Message().ends_with(" explicit raise");
+    }
+  };
+  EXPECT_TRUE(refused([] { return Field(std::int64_t{4294967299}); }));  // low bits 3
+  EXPECT_TRUE(refused([] { return Field(std::uint64_t{0x100000005}); }));
+  EXPECT_TRUE(refused([] { return Field(std::uint32_t{4294967295u}); }));       // -1 as an int
+  EXPECT_TRUE(refused([] { return Number_Base(std::int64_t{0x100000010}); }));  // low bits 16
+  EXPECT_TRUE(refused([] { return Number_Base(std::uint16_t{17}); }));
+  EXPECT_TRUE(refused([] { return Field(std::int8_t{-1}); }));
+  EXPECT_EQ(int(Field(std::uint64_t{255})), 255);
+  EXPECT_EQ(int(Number_Base(std::int64_t{16})), 16);
+  EXPECT_EQ(int(Field(std::uint8_t{7})), 7);
+}
+
+// A floating-point width, a bool or a character is a mistake that must not compile.
+static_assert(!std::is_convertible_v<double, textio::Field>);
+static_assert(!std::is_convertible_v<float, textio::Field>);
+static_assert(!std::is_convertible_v<long double, textio::Number_Base>);
+static_assert(!std::is_convertible_v<bool, textio::Field>);
+static_assert(!std::is_convertible_v<char, textio::Number_Base>);
+static_assert(std::is_convertible_v<long long, textio::Field>);
+static_assert(std::is_convertible_v<unsigned short, textio::Number_Base>);
 
 }  // namespace
 }  // namespace vesk

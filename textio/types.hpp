@@ -1,7 +1,9 @@
 // Value types of the text layer's parameters.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <utility>
 
 #include "runtime/failure.hpp"
 
@@ -14,16 +16,28 @@ using Positive_Count = Count;
 inline constexpr Count Unbounded = 0;
 
 namespace detail {
+// The integer types a parameter is taken from: not bool, not a character type.
+template <typename T>
+concept Small_Int_Source = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                           !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+                           !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
 template <int First, int Last>
 class Checked_Small_Int {
  public:
-  // Implicit on purpose: Put(4251, 3) reads as the width 3. A value out of
-  // range fails right here, where the caller's value becomes a parameter.
-  constexpr Checked_Small_Int(int value)
+  // Implicit on purpose: Put(4251, 3) reads as the width 3. Any integer type
+  // is taken and checked at its full value, so a 64-bit 4294967299 fails
+  // instead of wrapping to 3. A value out of range fails right here, where
+  // the caller's value becomes a parameter.
+  template <Small_Int_Source T>
+  constexpr Checked_Small_Int(T value)
       : value_(static_cast<std::uint8_t>(
-            value >= First && value <= Last
+            std::cmp_greater_equal(value, First) && std::cmp_less_equal(value, Last)
                 ? value
                 : (Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise), 0))) {}
+  // A width of 7.9 is a mistake, not 7.
+  template <std::floating_point T>
+  Checked_Small_Int(T) = delete;
   constexpr operator int() const noexcept { return value_; }
 
  private:
