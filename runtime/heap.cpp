@@ -13,15 +13,24 @@ namespace vesk {
 namespace {
 
 constexpr std::uint32_t Largest = std::numeric_limits<std::uint32_t>::max();
-// Headroom kept above every request, so that the allocator's rounding of a
-// block never takes the allowance below zero.
+// Headroom kept above every request for the allocator's rounding of a block.
+// A large block's rounding can exceed it by a few bytes, so the allowance is
+// signed: it may end below zero, where every request is refused.
 constexpr std::uint32_t Slack = 4096;
 
-// Remaining allowance in bytes; 0 means not yet known.
-std::uint32_t Available_Memory = 0;
+// Remaining allowance in bytes, meaningful once the cap is read. An allowance
+// that reaches 0 stays 0: it does not read as "not read yet".
+std::int64_t Available_Memory = 0;
+bool Cap_Read = false;
 
-std::uint32_t Usable_Size(void* p) noexcept {
-  return static_cast<std::uint32_t>(malloc_usable_size(p));
+std::int64_t Usable_Size(void* p) noexcept {
+  return static_cast<std::int64_t>(malloc_usable_size(p));
+}
+
+// Whether a request of `with_slack` bytes must go through the check: always
+// until the cap is read, then once it reaches the allowance.
+bool Needs_Check(std::uint32_t with_slack) noexcept {
+  return !Cap_Read || with_slack >= Available_Memory;
 }
 
 // n + Slack without wrapping: a request near 4 GiB must not slip under the cap.
@@ -61,9 +70,10 @@ std::uint32_t Allowance(std::int64_t v) noexcept {
 // Entered with the global lock held; the caller's guard releases it when this
 // raises.
 void Check_Available_Memory(std::uint32_t s) {
-  if (Available_Memory == 0) {
+  if (!Cap_Read) {
     const char* text = std::getenv("VESK_MEMORY_LIMIT");
     Available_Memory = text == nullptr ? Largest : Allowance(Decimal_Prefix(text));
+    Cap_Read = true;
   }
   if (s >= Available_Memory) Raise(Failure_Kind::STORAGE_ERROR, "heap memory limit exceeded");
 }
@@ -76,7 +86,7 @@ void* Alloc(std::uint32_t n) {
   void* block;
   {
     Global_Lock_Guard lock;
-    if (Plus_Slack(m) >= Available_Memory) Check_Available_Memory(Plus_Slack(n));
+    if (Needs_Check(Plus_Slack(m))) Check_Available_Memory(Plus_Slack(n));
     block = std::malloc(m);
     if (block != nullptr) Available_Memory -= Usable_Size(block);
   }
@@ -95,8 +105,8 @@ void* Realloc(void* p, std::uint32_t n) {
   void* block;
   {
     Global_Lock_Guard lock;
-    std::uint32_t old_size = p == nullptr ? 0 : Usable_Size(p);
-    if (Plus_Slack(n) >= Available_Memory) Check_Available_Memory(Plus_Slack(n));
+    std::int64_t old_size = p == nullptr ? 0 : Usable_Size(p);
+    if (Needs_Check(Plus_Slack(n))) Check_Available_Memory(Plus_Slack(n));
     // Resizing to 0 bytes would release the block and give null, which reads
     // as a refusal while the old block is gone; keep a block of its own.
     block = std::realloc(p, n == 0 ? 1 : n);
@@ -107,7 +117,7 @@ void* Realloc(void* p, std::uint32_t n) {
 }
 
 namespace detail {
-std::uint32_t Available_Memory() noexcept {
+std::int64_t Available_Memory() noexcept {
   Global_Lock_Guard lock;
   return vesk::Available_Memory;
 }

@@ -15,8 +15,9 @@ void Free(void* p) noexcept;
 void* Realloc(void* p, std::uint32_t n);
 
 namespace detail {
-// The remaining allowance in bytes; 0 until the first request has read the cap.
-std::uint32_t Available_Memory() noexcept;
+// The remaining allowance in bytes; 0 until the first request has read the
+// cap. Below 0 when the allocator's rounding took more than the headroom.
+std::int64_t Available_Memory() noexcept;
 }  // namespace detail
 
 }  // namespace vesk

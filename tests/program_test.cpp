@@ -101,7 +101,7 @@ TEST(Program, MemoryLimit) {
       {"-1", false},
       {"-2", false},
       {"-3", false},
-      {"-4", false},  // an allowance of exactly 0, read again at each request
+      {"-4", false},  // an allowance of exactly 0: every request is refused
       {"-123456789012345678901234567890", false},
   };
   for (const Case& c : cases) {
@@ -328,6 +328,14 @@ TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
   r.Err.erase(0, r.Err.find("\nraised"));  // the sanitizer's warning of the refusal
 #endif
   Expect_Run(r, "", "\nraised STORAGE_ERROR : heap exhausted\n", 1);
+}
+
+// Live blocks whose usable sizes take the allowance to exactly 0 leave no
+// room: the cap is not read again as though nothing had been counted.
+TEST(ProgramHeap, AllowanceSpentToZeroRefusesTheNextRequest) {
+  Child_Options options = With_Limit("400");
+  options.Arguments = {"to-zero", "150000"};
+  Expect_Run(Run_Child(HEAP_PROGRAM, options), "", Limit_Exceeded, 1);
 }
 
 TEST(ProgramHeap, RequestForTheLargestSizeIsTooLarge) {

@@ -1,9 +1,14 @@
 // heap_program SIZE [MIB]: asks the heap for SIZE bytes once the start-up is
 // done, with the address space limited to MIB mebibytes when given.
+// heap_program to-zero SIZE: first makes live blocks whose usable sizes take
+// the allowance to exactly 0 (a large block that the allocator rounds up by
+// more than the headroom), then asks for SIZE bytes.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/lifecycle.hpp"
 #include "runtime/heap.hpp"
@@ -11,8 +16,40 @@
 namespace {
 
 std::uint32_t Size;
+bool To_Zero = false;
+
+std::int64_t Usable_Size_Of_Request(std::uint32_t n) {
+  void* probe = std::malloc(n);
+  auto usable = static_cast<std::int64_t>(malloc_usable_size(probe));
+  std::free(probe);
+  return usable;
+}
+
+// Leaves the allowance at exactly 0 with blocks that the headroom check lets
+// through; exits 3 when the allocator's rounding gives no such pair.
+void Take_Allowance_To_Zero() {
+  constexpr std::int64_t Headroom = 4096, Page = 4096;
+  // A fixed threshold: freeing a large probe must not move large blocks to the arena.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  std::int64_t left = vesk::detail::Available_Memory();
+  // A large block's usable size is a whole number of pages less its header:
+  // leave exactly that much with a small block first.
+  std::int64_t header = Page - Usable_Size_Of_Request(Page * 64) % Page;
+  for (std::uint32_t n = 1; n < Page; ++n) {
+    if ((left - Usable_Size_Of_Request(n) + header) % Page == 0) {
+      vesk::Alloc(n);
+      break;
+    }
+  }
+  left = vesk::detail::Available_Memory();
+  auto large = static_cast<std::uint32_t>(left - Headroom - 1);
+  if (Usable_Size_Of_Request(large) != left) std::exit(3);
+  vesk::Alloc(large);
+  if (vesk::detail::Available_Memory() != 0) std::exit(3);
+}
 
 void Body() {
+  if (To_Zero) Take_Allowance_To_Zero();
   vesk::Free(vesk::Alloc(Size));
 }
 
@@ -20,8 +57,14 @@ void Body() {
 
 int main(int argc, char** argv, char** envp) {
   if (argc < 2) return 2;
-  Size = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  if (argc > 2) {
+  int size_at = 1;
+  if (std::string_view(argv[1]) == "to-zero") {
+    To_Zero = true;
+    size_at = 2;
+    if (argc < 3) return 2;
+  }
+  Size = static_cast<std::uint32_t>(std::strtoul(argv[size_at], nullptr, 10));
+  if (!To_Zero && argc > 2) {
     rlim_t bytes = std::strtoul(argv[2], nullptr, 10) << 20;
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
