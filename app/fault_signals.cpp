@@ -16,8 +16,7 @@ namespace {
 constexpr std::string_view Access_Violation = "EXCEPTION_ACCESS_VIOLATION";
 constexpr std::string_view Stack_Overflow = "stack overflow (or erroneous memory access)";
 
-// Matches every si_code that the kernel gives a fault; a signal sent by a
-// process (kill, sigqueue) has a code of 0 or below and is no fault.
+// Matches every si_code that the kernel gives a fault.
 constexpr int Any_Fault_Code = INT_MIN;
 
 struct Fault_Row {
@@ -52,8 +51,13 @@ static_assert(Table_Uses_Only_Handled_Signals());
 
 constexpr std::size_t Handled_Count = std::size(Handled_Signals);
 
+// A write past the file-size limit or into a pipe without a reader then
+// fails like any other write, instead of ending the process unreported.
+constexpr int Ignored_Signals[] = {SIGPIPE, SIGXFSZ};
+constexpr std::size_t Ignored_Count = std::size(Ignored_Signals);
+
 struct sigaction Previous_Actions[Handled_Count];
-struct sigaction Previous_Pipe_Action;
+struct sigaction Previous_Ignored_Actions[Ignored_Count];
 stack_t Previous_Stack;
 bool Installed = false;
 
@@ -76,6 +80,11 @@ bool Readable_By_Pipe(const void* address) noexcept {
 
 namespace detail {
 
+bool Is_Sent_By_Process(int code) noexcept {
+  // kill, sigqueue, tgkill and the like give a code of 0 or below.
+  return code <= 0;
+}
+
 bool Is_Readable(const void* address) noexcept {
   char byte;
   iovec local{&byte, 1};
@@ -89,7 +98,7 @@ bool Is_Readable(const void* address) noexcept {
 
 Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcept {
   for (const Fault_Row& row : Fault_Table) {
-    bool code_matches = row.Code == Any_Fault_Code ? code > 0 : row.Code == code;
+    bool code_matches = row.Code == Any_Fault_Code ? !Is_Sent_By_Process(code) : row.Code == code;
     if (row.Signal != signal || !code_matches) continue;
     if (row.Message == Access_Violation) {
       // A push or call just below the stack's end: aligned, and the stack
@@ -108,6 +117,16 @@ Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcep
 }  // namespace detail
 
 void SEH_Error_Handler(int signal, siginfo_t* info, void* /*context*/) {
+  if (detail::Is_Sent_By_Process(info->si_code)) {
+    // Not a fault of the instruction it interrupted, which may be in the C
+    // library or in code that cannot throw: end as the signal ends any
+    // process, writing nothing more.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    return;
+  }
   detail::Fault_Failure failure = detail::Translate_Fault(signal, info->si_code, info->si_addr);
   Raise_From_Signal_Handler(failure.Kind, failure.Message);
 }
@@ -137,13 +156,17 @@ void Install_Fault_Handlers() noexcept {
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &Previous_Pipe_Action);
+  for (std::size_t i = 0; i < Ignored_Count; ++i) {
+    sigaction(Ignored_Signals[i], &ignore, &Previous_Ignored_Actions[i]);
+  }
   Installed = true;
 }
 
 void Restore_Fault_Handlers() noexcept {
   if (!Installed) return;
-  sigaction(SIGPIPE, &Previous_Pipe_Action, nullptr);
+  for (std::size_t i = 0; i < Ignored_Count; ++i) {
+    sigaction(Ignored_Signals[i], &Previous_Ignored_Actions[i], nullptr);
+  }
   for (std::size_t i = 0; i < Handled_Count; ++i) {
     sigaction(Handled_Signals[i], &Previous_Actions[i], nullptr);
   }

@@ -9,9 +9,11 @@
 
 namespace vesk::app {
 
-// In force from start-up until the run returns. Also ignores SIGPIPE, so that
-// a write to a pipe whose reader has gone fails like any other write instead
-// of ending the process.
+// In force from start-up until the run returns. Also ignores SIGPIPE and
+// SIGXFSZ, so that a write to a pipe whose reader has gone or past the
+// file-size limit fails like any other write instead of ending the process.
+// A fault signal sent by another process is no fault of the program's: the
+// process ends by that signal, as any process would.
 void Install_Fault_Handlers() noexcept;
 // Puts back the actions (and the alternate signal stack) found at installation.
 void Restore_Fault_Handlers() noexcept;
@@ -29,6 +31,10 @@ struct Fault_Failure {
 // The failure that a signal with this si_code stands for; `address` is the
 // faulting data address of an access fault.
 Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcept;
+
+// Whether a signal with this si_code was sent by a process rather than
+// raised by the processor for the instruction it interrupted.
+bool Is_Sent_By_Process(int code) noexcept;
 
 // Whether the process may read the byte at `address`; never faults itself.
 bool Is_Readable(const void* address) noexcept;

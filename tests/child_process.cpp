@@ -2,12 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -59,6 +66,39 @@ void Drain(int out_fd, std::string& out, int err_fd, std::string& err) {
   }
 }
 
+// Fills the pipe until a write would block; returns how many bytes went in.
+std::size_t Fill_Pipe(int write_end) {
+  int flags = fcntl(write_end, F_GETFL);
+  fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+  std::size_t filled = 0;
+  char block[4096] = {};
+  for (ssize_t n; (n = write(write_end, block, sizeof block)) > 0 || errno == EINTR;) {
+    if (n > 0) filled += static_cast<std::size_t>(n);
+  }
+  fcntl(write_end, F_SETFL, flags);
+  return filled;
+}
+
+// Waits (bounded) until the process sleeps in a write to a full pipe.
+bool Wait_Until_Blocked_In_Pipe_Write(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/wchan";
+  for (int i = 0; i < 20000; ++i) {
+    std::ifstream wchan(path);
+    std::string where;
+    std::getline(wchan, where);
+    if (where.find("pipe_write") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 Child_Result Run_Child(const std::string& path, const Child_Options& options) {
@@ -89,11 +129,26 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
     Fail("open /dev/full");
   }
 
+  std::string file_path;
+  int file = -1;
+  if (options.Stdout == Output_Target::Regular_File) {
+    char name[] = "/tmp/vesk-child-XXXXXX";
+    if ((file = mkstemp(name)) < 0) Fail("mkstemp");
+    file_path = name;
+  }
+  std::size_t prefilled = options.Signal_When_Blocked != 0 ? Fill_Pipe(out_pipe[1]) : 0;
+
   pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    int out_fd = options.Stdout == Output_Target::Dev_Full ? full : out_pipe[1];
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options.File_Size_Limit) {
+      rlimit size{*options.File_Size_Limit, *options.File_Size_Limit};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
+    int out_fd = options.Stdout == Output_Target::Dev_Full ? full : file >= 0 ? file : out_pipe[1];
     if (options.Stdout == Output_Target::Closed) {
       close(1);
     } else {
@@ -107,13 +162,22 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
     _exit(127);
   }
   if (full >= 0) close(full);
+  if (file >= 0) close(file);
   close(err_pipe[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
 
   Child_Result result;
   int out_read = capture_out ? out_pipe[0] : -1;
   if (!capture_out && out_pipe[0] >= 0) close(out_pipe[0]);
+  if (options.Signal_When_Blocked != 0) {
+    if (!Wait_Until_Blocked_In_Pipe_Write(pid)) {
+      kill(pid, SIGKILL);
+      throw std::runtime_error("the child never blocked writing to its standard output");
+    }
+    kill(pid, options.Signal_When_Blocked);
+  }
   Drain(out_read, result.Out, err_pipe[0], result.Err);
+  result.Out.erase(0, prefilled);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -124,6 +188,10 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
     result.Status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.Signal = WTERMSIG(status);
+  }
+  if (file >= 0) {
+    result.Out = Read_File(file_path);
+    unlink(file_path.c_str());
   }
   return result;
 }

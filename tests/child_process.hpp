@@ -10,10 +10,11 @@
 namespace vesk::test {
 
 enum class Output_Target {
-  Pipe,         // captured
-  Dev_Full,     // every write fails with ENOSPC
-  Closed,       // descriptor 1 not open
-  Broken_Pipe,  // a pipe whose reader has gone
+  Pipe,          // captured
+  Dev_Full,      // every write fails with ENOSPC
+  Closed,        // descriptor 1 not open
+  Broken_Pipe,   // a pipe whose reader has gone
+  Regular_File,  // a new temporary file, read back once the child has ended
 };
 
 struct Child_Options {
@@ -23,6 +24,12 @@ struct Child_Options {
   Output_Target Stdout = Output_Target::Pipe;
   bool Stderr_To_Stdout = false;  // one pipe for both, to see their order
   bool Stderr_To_Dev_Full = false;
+  // RLIMIT_FSIZE of the child, in bytes.
+  std::optional<unsigned long> File_Size_Limit;
+  // With Stdout a pipe: fill the pipe first, wait until the child is blocked
+  // writing to it, send this signal, then read everything (the filling
+  // dropped).
+  int Signal_When_Blocked = 0;
 };
 
 struct Child_Result {

@@ -130,6 +130,36 @@ TEST(Program, FailingStandardOutputEndsTheReportAtItsFirstField) {
   }
 }
 
+// A write past the file-size limit fails like a full disk, and is reported;
+// it does not end the program by a signal.
+TEST(Program, FileSizeLimitIsAFailedWrite) {
+  Child_Options options = With_Limit(std::nullopt);
+  options.Stdout = Output_Target::Regular_File;
+  options.File_Size_Limit = 50;
+  Child_Result r = Run_Child(VESK_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 1) << Describe(r);
+  // Five lines, then as much of the sixth line's field as the limit lets in.
+  EXPECT_EQ(r.Out, Report_Output.substr(0, 50));
+  EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
+}
+
+// A fault signal sent by another process is not thrown from the write it
+// interrupts: the program ends by that signal, and no byte is written twice.
+TEST(Program, FaultSignalSentFromOutsideEndsTheProgramBySignal) {
+  for (int signal : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
+    SCOPED_TRACE(signal);
+    Child_Options options = With_Limit(std::nullopt);
+    options.Signal_When_Blocked = signal;
+    Child_Result r = Run_Child(VESK_PROGRAM, options);
+    EXPECT_FALSE(r.Exited) << Describe(r);
+    EXPECT_EQ(r.Signal, signal) << Describe(r);
+    // What got through before the signal, and nothing twice.
+    EXPECT_EQ(r.Out, Report_Output.substr(0, r.Out.size()));
+    EXPECT_EQ(r.Err, "");
+  }
+}
+
 TEST(FailureReport, NamesTheKindAndTheMessage) {
   struct Case {
     const char* kind;
