@@ -40,7 +40,13 @@ cmp -s "$work/ours.native" "$work/ours.out" ||
   echo "note: under valgrind app/vesk wrote other bytes (its x87 emulation is 64-bit)"
 
 # Every heap request of the run, by the function that made it (inclusive):
-# the program's own go through vesk::Alloc and vesk::Realloc.
+# the program's own go through vesk::Alloc and vesk::Realloc. Memcheck sees
+# them only where the allocator is a shared library's.
+if command -v readelf >/dev/null && ! readelf -d "$ours" | grep -q '(NEEDED)'; then
+  echo
+  echo "app/vesk is linked statically: memcheck cannot list its heap requests"
+  exit 0
+fi
 valgrind --tool=memcheck --xtree-memory=full --xtree-memory-file="$work/heap.kcg" \
   "$ours" >/dev/null 2>"$work/memcheck.log"
 echo

@@ -297,6 +297,8 @@ TEST(Fault, UnhandledFaultsAreReported) {
       {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
       {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
+      // Raised inside the C library's fwrite, and carried out through it.
+      {"bad-string", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -313,6 +315,8 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
       {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
       {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"recursion-handled", "STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+      // Carried out of the C library twice: the handler stays in force.
+      {"bad-string-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -4,7 +4,12 @@
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
 //               handler stays in force
+//   bad-string  a string from unreadable memory put to a buffered channel, so
+//               the fault comes inside the C library's copy into the buffer
 //   after-run   a null read after the run has returned
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <string_view>
 
 #include "app/lifecycle.hpp"
@@ -44,8 +49,25 @@ int (*volatile Read_Through_Call)(int*) = Read_Through;
 int (*volatile Divide_Call)(int, int) = Divide;
 int (*volatile Recurse_Call)(int) = Recurse;
 
+// A buffered channel on /dev/null, opened once and kept.
+vesk::textio::File_Type Buffered_Channel() {
+  static vesk::textio::File_Type channel = [] {
+    std::FILE* stream = std::fopen("/dev/null", "w");
+    std::setvbuf(stream, nullptr, _IOFBF, 4096);
+    return vesk::textio::Open_Stream_Channel(stream, vesk::textio::File_Mode::OUT_FILE);
+  }();
+  return channel;
+}
+
+// Two pages that cannot be read, so the fault is no stack overflow.
+void Put_Unreadable_String() {
+  void* pages = mmap(nullptr, 8192, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  vesk::textio::Put(Buffered_Channel(), std::string_view(static_cast<const char*>(pages), 100));
+}
+
 void Fault(std::string_view what) {
   if (what == "null-read") Sink = Read_Through_Call(Null);
+  if (what == "bad-string") Put_Unreadable_String();
   if (what == "divide") Sink = Divide_Call(1, Zero);
   if (what == "recursion") Sink = Recurse_Call(0);
 }

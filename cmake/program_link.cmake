@@ -1,0 +1,30 @@
+# How the program is linked, and with it every test program that stands in for
+# it, so that the tests see the program as it ships.
+#
+# Fully static, as a static PIE (address randomisation kept): no dynamic
+# loader, libraries or symbol lookups at start-up, and one copy of the
+# unwinder for the C library and the C++ runtime alike, so that a failure
+# raised inside a C library call (a fault in fwrite's copy) unwinds through
+# the library's own clean-up frames. A static libgcc beside a dynamic libc
+# has two unwinders, and such a throw aborts.
+#
+# The sanitizers' runtimes need the dynamic loader: those builds link as usual.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -static-pie VESK_LINKER_HAS_STATIC_PIE)
+
+function(vesk_link_program target)
+  if(VESK_SANITIZE OR NOT VESK_LINKER_HAS_STATIC_PIE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_options(${target} PRIVATE -static-pie)
+  # No code or data of the linked-in libraries that nothing reaches, and the
+  # relocations the start-up applies to itself packed into a few loops.
+  foreach(flag IN ITEMS -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
+    string(MAKE_C_IDENTIFIER "VESK_LINKER_HAS${flag}" known)
+    check_linker_flag(CXX ${flag} ${known})
+    if(${known})
+      target_link_options(${target} PRIVATE ${flag})
+    endif()
+  endforeach()
+endfunction()
