@@ -6,6 +6,7 @@
 #include "app/fault_signals.hpp"
 #include "app/floating_point.hpp"
 #include "app/shutdown.hpp"
+#include "app/terminate_handler.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/heap.hpp"
 #include "textio/channel.hpp"
@@ -37,6 +38,7 @@ int Run(int argc, char** argv, char** envp, void (*body)()) {
   Kept_Command_Line = {argc, argv, envp};
   Reset_Floating_Point();
   Install_Fault_Handlers();
+  Install_Terminate_Handler();
   try {
     // The program's first heap request, which reads VESK_MEMORY_LIMIT.
     Working_Area = Alloc(Working_Area_Size);
@@ -47,6 +49,7 @@ int Run(int argc, char** argv, char** envp, void (*body)()) {
   } catch (const Failure& failure) {
     Unhandled_Exception_Terminate(failure);
   }
+  Restore_Terminate_Handler();
   Restore_Fault_Handlers();
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "app/shutdown.hpp"
 
-#include <cstring>
+#include <string_view>
+
+#include "runtime/fixed_text.hpp"
 
 namespace vesk::app {
 namespace {
@@ -55,14 +57,10 @@ void Raise_From_Finalize(Shutdown_Action* rest, const Failure& stopped) {
   // 10 + 31 + 26 = 67 characters.
   constexpr std::string_view before = "exception ";
   constexpr std::string_view after = " raised during finalization";
-  std::string_view name = Full_Name(first.Kind());
   char text[Failure::Max_Message];
-  std::size_t used = 0;
-  for (std::string_view part : {before, name, after}) {
-    std::memcpy(text + used, part.data(), part.size());
-    used += part.size();
-  }
-  Raise(Failure_Kind::PROGRAM_ERROR, {text, used});
+  detail::Fixed_Text message(text, sizeof text);
+  for (std::string_view part : {before, Full_Name(first.Kind()), after}) message.Append(part);
+  Raise(Failure_Kind::PROGRAM_ERROR, message.View());
 }
 
 }  // namespace vesk::app

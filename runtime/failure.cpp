@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/fixed_text.hpp"
+#include "runtime/raise_in_progress.hpp"
+#include "runtime/raise_trace.hpp"
+
 namespace vesk {
 
 std::string_view Full_Name(Failure_Kind kind) noexcept {
@@ -37,35 +41,31 @@ Failure::Failure(Failure_Kind kind, std::string_view message) noexcept
     : kind_(kind), length_(static_cast<std::uint8_t>(std::min(message.size(), Max_Message))) {
   if (length_ != 0) std::memcpy(text_, message.data(), length_);  // an empty message has no data
   text_[length_] = '\0';
+  // The exception object of the raise in progress now exists.
+  detail::Raise_Has_Storage();
 }
 
-void Raise(Failure_Kind kind, std::string_view message) {
+namespace {
+
+[[noreturn]] void Throw(Failure_Kind kind, std::string_view message, Check_Location where) {
+  detail::Trace_Raise(kind, message, where);
+  detail::Begin_Raise(kind, message);
   throw Failure(kind, message);
+}
+
+}  // namespace
+
+void Raise(Failure_Kind kind, std::string_view message, Check_Location where) {
+  Throw(kind, message, where);
 }
 
 void Raise_At(Failure_Kind kind, std::string_view suffix, Check_Location where) {
   // "name:line" + suffix, built on the stack: 200 characters hold any of ours.
   char text[Failure::Max_Message];
-  std::size_t used = 0;
-  auto append = [&](std::string_view part) {
-    std::size_t n = std::min(part.size(), sizeof text - used);
-    if (n != 0) std::memcpy(text + used, part.data(), n);  // an empty suffix has no data
-    used += n;
-  };
-  std::string_view path = where.file;
-  std::size_t slash = path.find_last_of("/\\");
-  // remove_prefix, unlike substr, cannot throw: no exception classes linked in.
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  append(path);
-  append(":");
-  char digits[10];
-  std::size_t count = 0;
-  for (unsigned line = where.line; count == 0 || line != 0; line /= 10) {
-    digits[sizeof digits - ++count] = static_cast<char>('0' + line % 10);
-  }
-  append({digits + sizeof digits - count, count});
-  append(suffix);
-  throw Failure(kind, {text, used});
+  detail::Fixed_Text message(text, sizeof text);
+  message.Append(where);
+  message.Append(suffix);
+  Throw(kind, message.View(), where);
 }
 
 }  // namespace vesk

@@ -47,8 +47,6 @@ class Failure : public std::exception {
   char text_[Max_Message + 1];  // NUL-terminated for what()
 };
 
-[[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {});
-
 // Where a check stands in the source. std::source_location where the library
 // has it; clang 14 with libstdc++ 12 lacks it, and the builtins behind it serve.
 struct Check_Location {
@@ -66,6 +64,10 @@ struct Check_Location {
   }
 #endif
 };
+
+// Raises a failure of this kind and message; `where` is for the EH_DEBUG trace.
+[[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {},
+                        Check_Location where = Check_Location::current());
 
 // Raises with the location of the failing check as its message,
 // "channel.cpp:120" (the file's name, never its path), then `suffix`.

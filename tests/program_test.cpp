@@ -210,6 +210,70 @@ TEST(FailureReport, HeapRefusedAtStartUpIsStillReported) {
   Expect_Run(Run_Child(RAISE_PROGRAM, options), "", Limit_Exceeded, 1);
 }
 
+// EH_DEBUG set: a line for each failure as it is raised, before the report,
+// which stays as it is. A run without failures writes nothing more.
+TEST(FailureTrace, EachRaiseIsTracedWhenAskedFor) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::optional<std::string> limit;
+    std::string out;
+    std::string err_pattern;
+  };
+  const Case cases[] = {
+      {RAISE_PROGRAM,
+       {"CONSTRAINT_ERROR", "abc"},
+       std::nullopt,
+       "",
+       R"(raising CONSTRAINT_ERROR : abc at raise_program\.cpp:[0-9]+\n)"
+       R"(\nraised CONSTRAINT_ERROR : abc\n)"},
+      // One line whatever the message holds.
+      {RAISE_PROGRAM,
+       {"DEVICE_ERROR", "a\r\nb"},
+       std::nullopt,
+       "",
+       R"(raising QORA\.IO_EXCEPTIONS\.DEVICE_ERROR : a b at raise_program\.cpp:[0-9]+\n)"
+       R"(\nraised QORA\.IO_EXCEPTIONS\.DEVICE_ERROR : a\nb\n)"},
+      {RAISE_PROGRAM,
+       {"PROGRAM_ERROR", ""},
+       std::nullopt,
+       "",
+       R"(raising PROGRAM_ERROR at raise_program\.cpp:[0-9]+\n\nraised PROGRAM_ERROR\n)"},
+      // Before any channel exists.
+      {VESK_PROGRAM,
+       {},
+       "10",
+       "",
+       R"(raising STORAGE_ERROR : heap memory limit exceeded at heap\.cpp:[0-9]+\n)"
+       R"(\nraised STORAGE_ERROR : heap memory limit exceeded\n)"},
+      // A fault, and the shutdown's own failure that replaces the first.
+      {FAULT_PROGRAM,
+       {"null-read"},
+       std::nullopt,
+       "",
+       R"(raising PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION at [a-z_]+\.cpp:[0-9]+\n)"
+       R"(\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n)"},
+      {OUTPUT_PROGRAM,
+       {"mid-line"},
+       std::nullopt,
+       "abc",
+       R"((raising QORA\.IO_EXCEPTIONS\.DEVICE_ERROR : (file_layer\.hpp:[0-9]+) at \2\n){2})"
+       R"(raising PROGRAM_ERROR : (file_layer\.hpp:[0-9]+) at shutdown\.cpp:[0-9]+\n)"
+       R"(\nraised PROGRAM_ERROR : \3\n)"},
+      {VESK_PROGRAM, {}, std::nullopt, Report_Output, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]));
+    Child_Options options = With_Limit(c.limit);
+    options.Arguments = c.arguments;
+    options.Environment.push_back({"EH_DEBUG", "1"});
+    Child_Result r = Run_Child(c.program, options);
+    EXPECT_EQ(r.Out, c.out);
+    EXPECT_TRUE(std::regex_match(r.Err, std::regex(c.err_pattern))) << r.Err;
+    EXPECT_EQ(r.Status, c.out == Report_Output ? 0 : 1) << Describe(r);
+  }
+}
+
 TEST(OutputFailure, DeviceFailureAtTheStartOfALineIsReported) {
   for (Output_Target target :
        {Output_Target::Dev_Full, Output_Target::Closed, Output_Target::Broken_Pipe}) {

@@ -1,0 +1,28 @@
+#include "runtime/raise_in_progress.hpp"
+
+namespace vesk::detail {
+namespace {
+
+struct Raise_State {
+  bool Waiting_For_Storage = false;
+  Failure_Kind Kind = Failure_Kind::PROGRAM_ERROR;
+  std::string_view Message;
+};
+thread_local constinit Raise_State In_Progress;
+
+}  // namespace
+
+void Begin_Raise(Failure_Kind kind, std::string_view message) noexcept {
+  In_Progress = {true, kind, message};
+}
+
+void Raise_Has_Storage() noexcept {
+  In_Progress.Waiting_For_Storage = false;
+}
+
+std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept {
+  if (!In_Progress.Waiting_For_Storage) return std::nullopt;
+  return Raise_Without_Storage{In_Progress.Kind, In_Progress.Message};
+}
+
+}  // namespace vesk::detail
