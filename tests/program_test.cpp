@@ -360,6 +360,7 @@ TEST(Fault, UnhandledFaultsAreReported) {
   const Case cases[] = {
       {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+      {"recursion-large", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
       {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
       // Raised inside the C library's fwrite, and carried out through it.
       {"bad-string", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},

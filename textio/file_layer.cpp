@@ -30,16 +30,20 @@ void Chain_File(Text_AFCB& File) {
   Open_Files = &File;
 }
 
+// A stream whose buffering cannot be set would hold back or interleave what
+// the channel promises to write as it goes: refused, not ignored.
 void Make_Unbuffered(Text_AFCB& File) {
-  std::setvbuf(File.Stream, nullptr, _IONBF, 0);
+  if (std::setvbuf(File.Stream, nullptr, _IONBF, 0) != 0) Raise_At(Failure_Kind::USE_ERROR);
 }
 
 void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
-  std::setvbuf(File.Stream, nullptr, _IOLBF, Buffer_Size);
+  if (std::setvbuf(File.Stream, nullptr, _IOLBF, Buffer_Size) != 0)
+    Raise_At(Failure_Kind::USE_ERROR);
 }
 
 void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
-  std::setvbuf(File.Stream, nullptr, _IOFBF, Buffer_Size);
+  if (std::setvbuf(File.Stream, nullptr, _IOFBF, Buffer_Size) != 0)
+    Raise_At(Failure_Kind::USE_ERROR);
 }
 
 bool Is_Regular_Stream(std::FILE* Stream) noexcept {

@@ -1,5 +1,6 @@
 // fault_program MODE: processor faults.
-//   null-read, recursion, divide   the fault is left unhandled
+//   null-read, recursion, recursion-large (frames of several pages), divide
+//               the fault is left unhandled
 //   null-read-handled, divide-handled, recursion-handled
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
@@ -49,6 +50,15 @@ int (*volatile Read_Through_Call)(int*) = Read_Through;
 int (*volatile Divide_Call)(int, int) = Divide;
 int (*volatile Recurse_Call)(int) = Recurse;
 
+// Frames of several pages, touched at their far end.
+[[gnu::noinline]] int Recurse_Large(int depth) {
+  volatile char frame[5 * 4096 + 100];
+  frame[0] = static_cast<char>(depth);
+  if (Stop) return frame[0];
+  return Recurse_Large(depth + 1) + frame[0];
+}
+int (*volatile Recurse_Large_Call)(int) = Recurse_Large;
+
 // A buffered channel on /dev/null, opened once and kept.
 vesk::textio::File_Type Buffered_Channel() {
   static vesk::textio::File_Type channel = [] {
@@ -70,6 +80,7 @@ void Fault(std::string_view what) {
   if (what == "bad-string") Put_Unreadable_String();
   if (what == "divide") Sink = Divide_Call(1, Zero);
   if (what == "recursion") Sink = Recurse_Call(0);
+  if (what == "recursion-large") Sink = Recurse_Large_Call(0);
 }
 
 void Body() {
