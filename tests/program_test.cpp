@@ -432,6 +432,8 @@ TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
 // Live blocks whose usable sizes take the allowance to exactly 0 leave no
 // room: the cap is not read again as though nothing had been counted.
 TEST(ProgramHeap, AllowanceSpentToZeroRefusesTheNextRequest) {
+  if (Built_With_Address_Sanitizer)
+    GTEST_SKIP() << "needs the C library's allocator and its rounding";
   Child_Options options = With_Limit("400");
   options.Arguments = {"to-zero", "150000"};
   Expect_Run(Run_Child(HEAP_PROGRAM, options), "", Limit_Exceeded, 1);
