@@ -19,23 +19,37 @@ constexpr std::string_view Stack_Overflow = "stack overflow (or erroneous memory
 // Matches every si_code that the kernel gives a fault.
 constexpr int Any_Fault_Code = INT_MIN;
 
+using detail::Instruction_Fault;
+// In the instruction column: whatever the instruction was.
+constexpr Instruction_Fault Any_Instruction = Instruction_Fault::Unknown;
+
 struct Fault_Row {
   int Signal;
   int Code;
+  Instruction_Fault Instruction;
   Failure_Kind Kind;
   std::string_view Message;
 };
 
 // First match wins. The access-violation rows turn into a stack overflow when
-// the address looks like one (Translate_Fault).
+// the address looks like one (Translate_Fault). Linux reports a privileged
+// instruction as a general access fault, and a quotient that overflows as a
+// division by zero: the instruction tells them apart.
 constexpr Fault_Row Fault_Table[] = {
-    {SIGSEGV, Any_Fault_Code, Failure_Kind::PROGRAM_ERROR, Access_Violation},
-    {SIGBUS, BUS_ADRALN, Failure_Kind::CONSTRAINT_ERROR, "EXCEPTION_DATATYPE_MISALIGNMENT"},
-    {SIGBUS, Any_Fault_Code, Failure_Kind::PROGRAM_ERROR, Access_Violation},
-    {SIGFPE, FPE_INTDIV, Failure_Kind::CONSTRAINT_ERROR, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-    {SIGFPE, FPE_INTOVF, Failure_Kind::CONSTRAINT_ERROR, "EXCEPTION_INT_OVERFLOW"},
-    {SIGILL, ILL_PRVOPC, Failure_Kind::PROGRAM_ERROR, "EXCEPTION_PRIV_INSTRUCTION"},
-    {SIGTRAP, TRAP_TRACE, Failure_Kind::PROGRAM_ERROR, "EXCEPTION_SINGLE_STEP"},
+    {SIGSEGV, SI_KERNEL, Instruction_Fault::Privileged, Failure_Kind::PROGRAM_ERROR,
+     "EXCEPTION_PRIV_INSTRUCTION"},
+    {SIGSEGV, Any_Fault_Code, Any_Instruction, Failure_Kind::PROGRAM_ERROR, Access_Violation},
+    {SIGBUS, BUS_ADRALN, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR,
+     "EXCEPTION_DATATYPE_MISALIGNMENT"},
+    {SIGBUS, Any_Fault_Code, Any_Instruction, Failure_Kind::PROGRAM_ERROR, Access_Violation},
+    {SIGFPE, FPE_INTDIV, Instruction_Fault::Divide_Overflow, Failure_Kind::CONSTRAINT_ERROR,
+     "EXCEPTION_INT_OVERFLOW"},
+    {SIGFPE, FPE_INTDIV, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR,
+     "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+    {SIGFPE, FPE_INTOVF, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR, "EXCEPTION_INT_OVERFLOW"},
+    {SIGILL, ILL_PRVOPC, Any_Instruction, Failure_Kind::PROGRAM_ERROR,
+     "EXCEPTION_PRIV_INSTRUCTION"},
+    {SIGTRAP, TRAP_TRACE, Any_Instruction, Failure_Kind::PROGRAM_ERROR, "EXCEPTION_SINGLE_STEP"},
 };
 
 constexpr int Handled_Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
@@ -96,10 +110,12 @@ bool Is_Readable(const void* address) noexcept {
   return Readable_By_Pipe(address);
 }
 
-Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcept {
+Fault_Failure Translate_Fault(int signal, int code, const void* address,
+                              Instruction_Fault instruction) noexcept {
   for (const Fault_Row& row : Fault_Table) {
     bool code_matches = row.Code == Any_Fault_Code ? !Is_Sent_By_Process(code) : row.Code == code;
-    if (row.Signal != signal || !code_matches) continue;
+    bool instruction_matches = row.Instruction == Any_Instruction || row.Instruction == instruction;
+    if (row.Signal != signal || !code_matches || !instruction_matches) continue;
     if (row.Message == Access_Violation) {
       // A push or call just below the stack's end: aligned, and the stack
       // itself is readable a page above.
@@ -116,7 +132,7 @@ Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcep
 
 }  // namespace detail
 
-void SEH_Error_Handler(int signal, siginfo_t* info, void* /*context*/) {
+void SEH_Error_Handler(int signal, siginfo_t* info, void* context) {
   if (detail::Is_Sent_By_Process(info->si_code)) {
     // Not a fault of the instruction it interrupted, which may be in the C
     // library or in code that cannot throw: end as the signal ends any
@@ -127,7 +143,8 @@ void SEH_Error_Handler(int signal, siginfo_t* info, void* /*context*/) {
     raise(signal);
     return;
   }
-  detail::Fault_Failure failure = detail::Translate_Fault(signal, info->si_code, info->si_addr);
+  detail::Fault_Failure failure = detail::Translate_Fault(
+      signal, info->si_code, info->si_addr, detail::Classify_Faulting_Instruction(context));
   Raise_From_Signal_Handler(failure.Kind, failure.Message);
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string_view>
 
+#include "app/fault_instruction.hpp"
 #include "runtime/failure.hpp"
 
 namespace vesk::app {
@@ -29,8 +30,10 @@ struct Fault_Failure {
 };
 
 // The failure that a signal with this si_code stands for; `address` is the
-// faulting data address of an access fault.
-Fault_Failure Translate_Fault(int signal, int code, const void* address) noexcept;
+// faulting data address of an access fault, `instruction` what the faulting
+// instruction tells.
+Fault_Failure Translate_Fault(int signal, int code, const void* address,
+                              Instruction_Fault instruction = Instruction_Fault::Unknown) noexcept;
 
 // Whether a signal with this si_code was sent by a process rather than
 // raised by the processor for the instruction it interrupted.

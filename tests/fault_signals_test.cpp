@@ -12,6 +12,7 @@ namespace vesk::app {
 namespace {
 
 using K = Failure_Kind;
+using I = detail::Instruction_Fault;
 
 TEST(FaultSignals, TranslatesEachFaultToItsFailure) {
   struct Case {
@@ -19,6 +20,7 @@ TEST(FaultSignals, TranslatesEachFaultToItsFailure) {
     int code;
     K kind;
     const char* message;
+    I instruction = I::Unknown;
   };
   // Access faults at the null address; no stack is a page above it.
   const Case cases[] = {
@@ -32,6 +34,11 @@ TEST(FaultSignals, TranslatesEachFaultToItsFailure) {
       {SIGFPE, FPE_INTOVF, K::CONSTRAINT_ERROR, "EXCEPTION_INT_OVERFLOW"},
       {SIGILL, ILL_PRVOPC, K::PROGRAM_ERROR, "EXCEPTION_PRIV_INSTRUCTION"},
       {SIGTRAP, TRAP_TRACE, K::PROGRAM_ERROR, "EXCEPTION_SINGLE_STEP"},
+      // What the faulting instruction tells, where the code alone cannot.
+      {SIGFPE, FPE_INTDIV, K::CONSTRAINT_ERROR, "EXCEPTION_INT_OVERFLOW", I::Divide_Overflow},
+      {SIGFPE, FPE_INTDIV, K::CONSTRAINT_ERROR, "EXCEPTION_INT_DIVIDE_BY_ZERO", I::Divide_By_Zero},
+      {SIGSEGV, SI_KERNEL, K::PROGRAM_ERROR, "EXCEPTION_PRIV_INSTRUCTION", I::Privileged},
+      {SIGSEGV, SEGV_MAPERR, K::PROGRAM_ERROR, "EXCEPTION_ACCESS_VIOLATION", I::Privileged},
       // Everything else.
       {SIGFPE, FPE_FLTDIV, K::PROGRAM_ERROR, "unhandled signal"},
       {SIGILL, ILL_ILLOPC, K::PROGRAM_ERROR, "unhandled signal"},
@@ -43,7 +50,7 @@ TEST(FaultSignals, TranslatesEachFaultToItsFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + "/" + std::to_string(c.code));
-    detail::Fault_Failure f = detail::Translate_Fault(c.signal, c.code, nullptr);
+    detail::Fault_Failure f = detail::Translate_Fault(c.signal, c.code, nullptr, c.instruction);
     EXPECT_EQ(f.Kind, c.kind);
     EXPECT_EQ(f.Message, c.message);
   }

@@ -358,12 +358,17 @@ TEST(Fault, UnhandledFaultsAreReported) {
     std::string err;
   };
   const Case cases[] = {
-      {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
-      {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
-      {"recursion-large", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
-      {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
-      // Raised inside the C library's fwrite, and carried out through it.
-      {"bad-string", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
+    {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
+    {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+    {"recursion-large", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+    {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
+    {"overflow", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
+    {"overflow-long", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
+#if defined(__x86_64__)
+    {"privileged", "\nraised PROGRAM_ERROR : EXCEPTION_PRIV_INSTRUCTION\n"},
+#endif
+    // Raised inside the C library's fwrite, and carried out through it.
+    {"bad-string", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -379,6 +384,7 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
   const Case cases[] = {
       {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
       {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
+      {"overflow-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
       {"recursion-handled", "STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
       // Carried out of the C library twice: the handler stays in force.
       {"bad-string-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},

@@ -1,7 +1,8 @@
 // fault_program MODE: processor faults.
-//   null-read, recursion, recursion-large (frames of several pages), divide
+//   null-read, recursion, recursion-large (frames of several pages), divide,
+//   overflow, overflow-long (the minimum value by -1), privileged (x86-64)
 //               the fault is left unhandled
-//   null-read-handled, divide-handled, recursion-handled
+//   null-read-handled, divide-handled, recursion-handled, overflow-handled
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
 //               handler stays in force
@@ -10,6 +11,7 @@
 //   after-run   a null read after the run has returned
 #include <sys/mman.h>
 
+#include <climits>
 #include <cstdio>
 #include <string_view>
 
@@ -36,6 +38,18 @@ volatile int Sink;  // keeps the faulting calls from being dropped as unused
   return a / b;
 }
 
+[[gnu::noinline]] long long Divide_Long(long long a, long long b) {
+  return a / b;
+}
+
+#if defined(__x86_64__)
+// Not allowed outside the kernel; Linux reports it as a general access fault.
+[[gnu::noinline]] int Halt(int) {
+  asm volatile("hlt");
+  return 0;
+}
+#endif
+
 [[gnu::noinline]] int Recurse(int depth) {
   volatile char frame[64];
   frame[0] = static_cast<char>(depth);
@@ -48,6 +62,8 @@ volatile int Sink;  // keeps the faulting calls from being dropped as unused
 // may fold a division whose dividend it knows.
 int (*volatile Read_Through_Call)(int*) = Read_Through;
 int (*volatile Divide_Call)(int, int) = Divide;
+long long (*volatile Divide_Long_Call)(long long, long long) = Divide_Long;
+volatile int Minus_One = -1;
 int (*volatile Recurse_Call)(int) = Recurse;
 
 // Frames of several pages, touched at their far end.
@@ -79,6 +95,12 @@ void Fault(std::string_view what) {
   if (what == "null-read") Sink = Read_Through_Call(Null);
   if (what == "bad-string") Put_Unreadable_String();
   if (what == "divide") Sink = Divide_Call(1, Zero);
+  // The quotient does not fit: an overflow, not a division by zero.
+  if (what == "overflow") Sink = Divide_Call(INT_MIN, Minus_One);
+  if (what == "overflow-long") Sink = static_cast<int>(Divide_Long_Call(LLONG_MIN, Minus_One));
+#if defined(__x86_64__)
+  if (what == "privileged") Sink = Halt(0);
+#endif
   if (what == "recursion") Sink = Recurse_Call(0);
   if (what == "recursion-large") Sink = Recurse_Large_Call(0);
 }
