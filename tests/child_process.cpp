@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -59,9 +62,16 @@ void Drain(int out_fd, std::string& out, int err_fd, std::string& err) {
   }
 }
 
-}  // namespace
+int Wait_For_End(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  return status;
+}
 
-Child_Result Run_Child(const std::string& path, const Child_Options& options) {
+Child_Result Run(const std::string& path, const Child_Options& options,
+                 Child_Supervisor* supervisor) {
   std::vector<std::string> arguments{path};
   arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
   std::vector<std::string> environment = Child_Environment(options);
@@ -103,6 +113,7 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
          : options.Stderr_To_Stdout ? out_pipe[1]
                                     : err_pipe[1],
          2);
+    if (supervisor != nullptr) supervisor->Before_Exec();
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -113,11 +124,34 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
   Child_Result result;
   int out_read = capture_out ? out_pipe[0] : -1;
   if (!capture_out && out_pipe[0] >= 0) close(out_pipe[0]);
-  Drain(out_read, result.Out, err_pipe[0], result.Err);
-
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+  if (supervisor == nullptr) {
+    Drain(out_read, result.Out, err_pipe[0], result.Err);
+    status = Wait_For_End(pid);
+  } else {
+    // The supervisor may hold the child stopped at any point, so its output
+    // is read alongside, never after.
+    std::exception_ptr drain_failure;
+    std::thread drain([&] {
+      try {
+        Drain(out_read, result.Out, err_pipe[0], result.Err);
+      } catch (...) {
+        drain_failure = std::current_exception();
+      }
+    });
+    try {
+      status = supervisor->Await(pid);
+    } catch (...) {
+      // The child may already be gone; either way it must end before its
+      // output can.
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      drain.join();
+      throw;
+    }
+    drain.join();
+    if (drain_failure) std::rethrow_exception(drain_failure);
   }
   if (WIFEXITED(status)) {
     result.Exited = true;
@@ -126,6 +160,17 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
     result.Signal = WTERMSIG(status);
   }
   return result;
+}
+
+}  // namespace
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options) {
+  return Run(path, options, nullptr);
+}
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options,
+                       Child_Supervisor& supervisor) {
+  return Run(path, options, &supervisor);
 }
 
 }  // namespace vesk::test
