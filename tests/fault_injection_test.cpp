@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -65,6 +66,13 @@ const Errno_Case Write_Errors[] = {
 Child_Options Program_Options() {
   Child_Options options;
   options.Environment = {{"VESK_MEMORY_LIMIT", std::nullopt}};
+  if (Built_With_Address_Sanitizer) {
+    // The leak check at exit stops the process with ptrace, which a traced
+    // process cannot be.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    options.Environment.push_back(
+        {"ASAN_OPTIONS", std::string(inherited ? inherited : "") + ":detect_leaks=0"});
+  }
   return options;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/syscall_injection.hpp"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -102,6 +103,31 @@ std::vector<iovec> Read_Vectors(pid_t pid, unsigned long address, unsigned long 
 // ---- The tracer.
 
 constexpr int Untraceable_Exit = 126;
+
+// Tracer and child take turns at every stop; on one processor each hands
+// over to the other at once, while across processors each turn waits for a
+// wake-up, which makes a run many times slower. Holds the calling thread on
+// one processor for its lifetime; a child forked meanwhile inherits that.
+class One_Processor {
+ public:
+  One_Processor() {
+    int processor = sched_getcpu();
+    if (processor < 0 || sched_getaffinity(0, sizeof Previous, &Previous) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    Held = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~One_Processor() {
+    if (Held) sched_setaffinity(0, sizeof Previous, &Previous);
+  }
+  One_Processor(const One_Processor&) = delete;
+  One_Processor& operator=(const One_Processor&) = delete;
+
+ private:
+  cpu_set_t Previous;
+  bool Held = false;
+};
 
 class Tracer final : public Child_Supervisor {
  public:
@@ -284,6 +310,7 @@ class Tracer final : public Child_Supervisor {
   }
 
   const Injection_Plan Plan;
+  const One_Processor Processor;
   pid_t Child = -1;
   bool Started = false;
   bool In_Call = false;
