@@ -70,8 +70,8 @@ class Call_Registers {
 #error "system-call injection knows the registers of x86_64 only"
 #endif
 
-// ---- The child's memory, a word at a time (process_vm_readv may be barred
-// in a container; a tracer's peeks never are).
+// ---- The child's memory, a word at a time: process_vm_readv may be barred
+// in a container where tracing is allowed.
 
 std::string Read_Memory(pid_t pid, unsigned long address, std::size_t size) {
   constexpr std::size_t word = sizeof(long);
