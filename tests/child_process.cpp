@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -99,9 +100,16 @@ std::string Read_File(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
+int Wait_For_End(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  return status;
+}
 
-Child_Result Run_Child(const std::string& path, const Child_Options& options) {
+Child_Result Run(const std::string& path, const Child_Options& options,
+                 Child_Supervisor* supervisor) {
   std::vector<std::string> arguments{path};
   arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
   std::vector<std::string> environment = Child_Environment(options);
@@ -158,6 +166,7 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
          : options.Stderr_To_Stdout ? out_pipe[1]
                                     : err_pipe[1],
          2);
+    if (supervisor != nullptr) supervisor->Before_Exec();
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -172,16 +181,39 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
   if (options.Signal_When_Blocked != 0) {
     if (!Wait_Until_Blocked_In_Pipe_Write(pid)) {
       kill(pid, SIGKILL);
+      Wait_For_End(pid);
       throw std::runtime_error("the child never blocked writing to its standard output");
     }
     kill(pid, options.Signal_When_Blocked);
   }
-  Drain(out_read, result.Out, err_pipe[0], result.Err);
-  result.Out.erase(0, prefilled);
-
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+  if (supervisor == nullptr) {
+    Drain(out_read, result.Out, err_pipe[0], result.Err);
+    status = Wait_For_End(pid);
+  } else {
+    // The supervisor may hold the child stopped at any point, so its output
+    // is read alongside, never after.
+    std::exception_ptr drain_failure;
+    std::thread drain([&] {
+      try {
+        Drain(out_read, result.Out, err_pipe[0], result.Err);
+      } catch (...) {
+        drain_failure = std::current_exception();
+      }
+    });
+    try {
+      status = supervisor->Await(pid);
+    } catch (...) {
+      // The child may already be gone; either way it must end before its
+      // output can.
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      drain.join();
+      throw;
+    }
+    drain.join();
+    if (drain_failure) std::rethrow_exception(drain_failure);
   }
   if (WIFEXITED(status)) {
     result.Exited = true;
@@ -189,11 +221,23 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
   } else if (WIFSIGNALED(status)) {
     result.Signal = WTERMSIG(status);
   }
+  result.Out.erase(0, prefilled);
   if (file >= 0) {
     result.Out = Read_File(file_path);
     unlink(file_path.c_str());
   }
   return result;
+}
+
+}  // namespace
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options) {
+  return Run(path, options, nullptr);
+}
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options,
+                       Child_Supervisor& supervisor) {
+  return Run(path, options, &supervisor);
 }
 
 }  // namespace vesk::test

@@ -2,6 +2,8 @@
 // ended, for tests of exact bytes and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,5 +43,21 @@ struct Child_Result {
 };
 
 Child_Result Run_Child(const std::string& path, const Child_Options& options = {});
+
+// Takes part in a child's run, e.g. as its tracer. Before_Exec runs in the
+// child just before the program starts (async-signal-safe calls only). Await
+// runs in the parent while another thread reads the child's output, and
+// returns the child's wait status once it has ended.
+class Child_Supervisor {
+ public:
+  virtual void Before_Exec() noexcept = 0;
+  virtual int Await(pid_t child) = 0;
+
+ protected:
+  ~Child_Supervisor() = default;
+};
+
+Child_Result Run_Child(const std::string& path, const Child_Options& options,
+                       Child_Supervisor& supervisor);
 
 }  // namespace vesk::test
