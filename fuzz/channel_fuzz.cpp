@@ -10,8 +10,22 @@
 //           the current output.
 //   operation: bits 0-3 the operation, bit 4 the form without a channel (on
 //           the current output) where there is one; then its arguments.
-// Counts, lengths and spacings are kept small (-1 .. 40) so that every run
-// stays short; the strings are short too except for one long Put_Line.
+// The operations and their argument bytes (s: a count, 0xFF for -1, else
+// b % 41; n: a string length, b % 50, then that many characters):
+//    0 Put character: c            8 Set_Col: s
+//    1 Put string: n               9 Set_Line: s
+//    2 Put_Line: n                10 Put integer: 64-bit if b & 1, width
+//    3 New_Line: s                   (b % 43: 0..40, 255, 256), base
+//    4 New_Page                      (1 + b % 17), value (8 bytes)
+//    5 Put_Item: n                11 Put real: bits (4 bytes), Fore (b % 9),
+//    6 Set_Line_Length: s            Aft (b % 9), Exp (b % 7)
+//    7 Set_Page_Length: s         12 the stream takes b % 5 - 1 more writes
+//                                    (-1: all of them)
+//                                 13 Flush
+//                                 14 Put_Line of 505 + b % 16 characters
+//                                 15 Close, then open again: how (as the
+//                                    header's mode; bit 3 selects it)
+// Counts, lengths and spacings are kept small so that every run stays short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -539,7 +553,7 @@ void Operation(Run& run, Reader& in) {
       for (int i = 0; i < 4; ++i) bits |= std::uint32_t{in.Byte()} << (8 * i);
       float v;
       std::memcpy(&v, &bits, sizeof v);
-      const int fore = in.Byte() % 9, aft = in.Byte() % 9, exp = in.Byte() % 5;
+      const int fore = in.Byte() % 9, aft = in.Byte() % 9, exp = in.Byte() % 7;
       char image[detail::Image_Buffer_Length];
       const int length = Set_Image_Real(v, image, 0, fore, aft, exp);
       const std::string field(image, static_cast<std::size_t>(length));
