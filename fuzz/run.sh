@@ -44,7 +44,11 @@ for i in "${!targets[@]}"; do
   else
     failed=1
     echo "$target: FAILED (exit status $status)" >&2
-    grep -v -E '^(#[0-9]+|INFO:|	NEW_FUNC)' "$work/$target/log" | tail -n 60 >&2
+    # The target's own report, or the sanitizer's, and what follows it.
+    report="$(grep -v -E '^(#[0-9]+|INFO:|	NEW_FUNC)' "$work/$target/log" |
+      sed -n '/^[a-z_]*_fuzz: \|ERROR: \|runtime error: /,$p' | head -n 80)"
+    [[ -n $report ]] || report="$(tail -n 40 "$work/$target/log")"
+    echo "$report" >&2
     mkdir -p "$artifacts"
     for found in "$work/$target"/crash-* "$work/$target"/leak-* "$work/$target"/timeout-* \
       "$work/$target"/oom-*; do
