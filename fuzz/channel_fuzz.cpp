@@ -1,0 +1,606 @@
+// A text channel over a capture stream, driven by a sequence of operations,
+// next to a small model of the channel's rules written on its own: after each
+// operation the writes the stream received, the counters, the bounds, the
+// selection and the failure raised must be the same on both.
+//
+// Input: a header byte, then operations until the input ends (missing
+// argument bytes are 0).
+//   header: bits 0-2 the mode (0-4 OUT_FILE, 5-6 APPEND_FILE, 7 IN_FILE),
+//           bit 3 the stream's close fails, bit 4 the channel is selected as
+//           the current output.
+//   operation: bits 0-3 the operation, bit 4 the form without a channel (on
+//           the current output) where there is one; then its arguments.
+// The operations and their argument bytes (s: a count, 0xFF for -1, else
+// b % 41; n: a string length, b % 50, then that many characters):
+//    0 Put character: c            8 Set_Col: s
+//    1 Put string: n               9 Set_Line: s
+//    2 Put_Line: n                10 Put integer: 64-bit if b & 1, width
+//    3 New_Line: s                   (b % 43: 0..40, 255, 256), base
+//    4 New_Page                      (1 + b % 17), value (8 bytes)
+//    5 Put_Item: n                11 Put real: bits (4 bytes), Fore (b % 9),
+//    6 Set_Line_Length: s            Aft (b % 9), Exp (b % 7)
+//    7 Set_Page_Length: s         12 the stream takes b % 5 - 1 more writes
+//                                    (-1: all of them)
+//                                 13 Flush
+//                                 14 Put_Line of 505 + b % 16 characters
+//                                 15 Close, then open again: how (as the
+//                                    header's mode; bit 3 selects it)
+// Counts, lengths and spacings are kept small so that every run stays short.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/integer_reference.hpp"
+#include "runtime/failure.hpp"
+#include "tests/capture_stream.hpp"
+#include "textio/channel.hpp"
+#include "textio/file_layer.hpp"
+#include "textio/integer_fields.hpp"
+#include "textio/real_fields.hpp"
+#include "textio/real_image.hpp"
+
+namespace {
+
+using vesk::Failure;
+using vesk::Failure_Kind;
+using namespace vesk::textio;
+using K = Failure_Kind;
+
+// Raised by the model where the channel should raise.
+struct Model_Raise {
+  Failure_Kind kind;
+};
+
+[[noreturn]] void Refuse(Failure_Kind kind) {
+  throw Model_Raise{kind};
+}
+
+// The channel's rules, on nothing but this record: a write log like the
+// capture stream's, and the stream's refusals counted the same way.
+struct Model {
+  File_Mode mode = File_Mode::OUT_FILE;
+  bool open = true;
+  bool selected = false;  // is the current output
+  int col = 1, line = 1, page = 1;
+  int line_length = 0, page_length = 0;
+  std::vector<std::string> writes;
+  int writes_left = -1;
+  bool close_fails = false;
+
+  void Reopen(File_Mode m, bool select) {
+    mode = m;
+    open = true;
+    selected = select && m != File_Mode::IN_FILE;
+    col = line = page = 1;
+    line_length = page_length = 0;
+  }
+
+  // One call of the stream's write function.
+  void Write(std::string_view chunk) {
+    if (writes_left == 0) Refuse(K::DEVICE_ERROR);
+    if (writes_left > 0) --writes_left;
+    writes.emplace_back(chunk);
+  }
+
+  void Check_Open(bool current) {
+    if (current ? !selected : !open) Refuse(K::STATUS_ERROR);
+  }
+  void Check_Output(bool current) {
+    Check_Open(current);
+    if (mode == File_Mode::IN_FILE) Refuse(K::MODE_ERROR);
+  }
+
+  void Line_Marks(int spacing) {
+    for (int i = 0; i < spacing; ++i) {
+      Write("\n");
+      ++line;
+      if (page_length != 0 && line > page_length) {
+        Write("\f");
+        line = 1;
+        ++page;
+      }
+    }
+    col = 1;
+  }
+
+  // A full bounded line is ended by the character that would not fit.
+  void Char(char c) {
+    if (line_length != 0 && col > line_length) Line_Marks(1);
+    Write(std::string_view(&c, 1));
+    ++col;
+  }
+
+  // Unbounded: one block, in which marks are ordinary characters.
+  void String(std::string_view s) {
+    if (line_length == 0) {
+      if (!s.empty()) Write(s);
+      col += static_cast<int>(s.size());
+    } else {
+      for (char c : s) Char(c);
+    }
+  }
+
+  void Page_Marks() {
+    if (col != 1 || line == 1) Write("\n");
+    Write("\f");
+    ++page;
+    line = 1;
+    col = 1;
+  }
+
+  void Put_Char(bool current, char c) {
+    Check_Output(current);
+    Char(c);
+  }
+
+  void Put_String(bool current, std::string_view s) {
+    Check_Output(current);
+    String(s);
+  }
+
+  // Unbounded: the counters move first, then at most 512 characters go out
+  // with the marks in one block, anything before them in a block of its own.
+  void Put_Line(bool current, std::string_view s) {
+    Check_Output(current);
+    if (line_length != 0) {
+      String(s);
+      Line_Marks(1);
+      return;
+    }
+    std::string tail(s.size() > 512 ? s.substr(s.size() - 512) : s);
+    ++line;
+    tail += '\n';
+    if (page_length != 0 && line > page_length) {
+      tail += '\f';
+      line = 1;
+      ++page;
+    }
+    if (s.size() > 512) Write(s.substr(0, s.size() - 512));
+    Write(tail);
+    col = 1;
+  }
+
+  void New_Line(bool current, int spacing) {
+    if (spacing < 1) Refuse(K::CONSTRAINT_ERROR);
+    Check_Output(current);
+    Line_Marks(spacing);
+  }
+
+  void New_Page(bool current) {
+    Check_Output(current);
+    Page_Marks();
+  }
+
+  // A field goes whole on this line, else on the next, else nowhere.
+  void Put_Item(bool current, std::string_view field) {
+    Check_Output(current);
+    const int length = static_cast<int>(field.size());
+    if (line_length != 0) {
+      if (length > line_length) Refuse(K::LAYOUT_ERROR);
+      if (col + length > line_length + 1) Line_Marks(1);
+    }
+    String(field);
+  }
+
+  void Set_Length(bool current, int to, int& bound) {
+    if (to < 0) Refuse(K::CONSTRAINT_ERROR);
+    Check_Output(current);
+    bound = to;
+  }
+
+  void Check_Position(bool current, int to) {
+    if (to < 1) Refuse(K::CONSTRAINT_ERROR);
+    Check_Open(current);
+    if (mode == File_Mode::IN_FILE) Refuse(K::USE_ERROR);
+  }
+
+  void Set_Col(bool current, int to) {
+    Check_Position(current, to);
+    if (line_length != 0 && to > line_length) Refuse(K::LAYOUT_ERROR);
+    if (to < col) Line_Marks(1);
+    while (col < to) Char(' ');
+  }
+
+  void Set_Line(bool current, int to) {
+    Check_Position(current, to);
+    if (to == line) return;
+    if (page_length != 0 && to > page_length) Refuse(K::LAYOUT_ERROR);
+    if (to < line) Page_Marks();
+    while (line < to) Line_Marks(1);
+  }
+
+  void Flush(bool current) { Check_Output(current); }
+
+  // An unfinished line is ended; an OUT_FILE with nothing in it gets one
+  // line. A failed mark leaves the channel open, a failed close does not.
+  void Close() {
+    selected = false;
+    if (mode != File_Mode::IN_FILE) {
+      if (col != 1 || (line == 1 && page == 1 && mode == File_Mode::OUT_FILE)) Line_Marks(1);
+    }
+    open = false;
+    if (close_fails) Refuse(K::DEVICE_ERROR);
+  }
+};
+
+const char* Kind_Name(std::optional<Failure_Kind> kind) {
+  if (!kind) return "nothing";
+  switch (*kind) {
+    case K::CONSTRAINT_ERROR:
+      return "CONSTRAINT_ERROR";
+    case K::STATUS_ERROR:
+      return "STATUS_ERROR";
+    case K::MODE_ERROR:
+      return "MODE_ERROR";
+    case K::USE_ERROR:
+      return "USE_ERROR";
+    case K::DEVICE_ERROR:
+      return "DEVICE_ERROR";
+    case K::LAYOUT_ERROR:
+      return "LAYOUT_ERROR";
+    default:
+      return "another failure";
+  }
+}
+
+std::string Escaped(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\f') {
+      out += "\\f";
+    } else if (u < 0x20 || u >= 0x7F || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Reads the input; past its end every byte is 0.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool More() const { return next_ < size_; }
+  std::uint8_t Byte() { return next_ < size_ ? data_[next_++] : 0; }
+  // -1 .. 40: the edges of every count and bound, and a few past them.
+  int Small() {
+    const std::uint8_t b = Byte();
+    return b == 0xFF ? -1 : b % 41;
+  }
+  std::string Text(std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += static_cast<char>(Byte());
+    return s;
+  }
+  std::uint64_t Word() {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= std::uint64_t{Byte()} << (8 * i);
+    return w;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+};
+
+File_Mode Mode_Of(std::uint8_t b) {
+  const int m = b & 7;
+  return m < 5 ? File_Mode::OUT_FILE : m < 7 ? File_Mode::APPEND_FILE : File_Mode::IN_FILE;
+}
+
+const char* Mode_Name(File_Mode m) {
+  return m == File_Mode::OUT_FILE      ? "OUT_FILE"
+         : m == File_Mode::APPEND_FILE ? "APPEND_FILE"
+                                       : "IN_FILE";
+}
+
+class Run {
+ public:
+  Run(File_Mode mode, bool close_fails, bool select) {
+    sink_.close_result = close_fails ? EOF : 0;
+    model_.close_fails = close_fails;
+    Open(mode, select);
+  }
+
+  // Runs one operation on the channel and on the model and compares them.
+  template <class Library, class On_Model>
+  void Step(const std::string& what, Library library, On_Model on_model) {
+    trace_ += "  " + what + "\n";
+    std::optional<Failure_Kind> got, want;
+    try {
+      library();
+    } catch (const Failure& f) {
+      got = f.Kind();
+    }
+    try {
+      on_model();
+    } catch (const Model_Raise& r) {
+      want = r.kind;
+    }
+    if (got != want) {
+      Fail(std::string("raised ") + Kind_Name(got) + ", the model " + Kind_Name(want));
+    }
+    Compare();
+  }
+
+  void Close() {
+    Step(
+        "Close", [&] { vesk::textio::Close(file_); }, [&] { model_.Close(); });
+  }
+
+  void Open(File_Mode mode, bool select) {
+    sink_.closed = false;
+    std::FILE* stream = vesk::test::Open_Sink(sink_);
+    if (stream == nullptr) std::abort();
+    file_ = Open_Stream_Channel(stream, mode);
+    if (select && mode != File_Mode::IN_FILE) Set_Output(file_);
+    model_.Reopen(mode, select);
+    trace_ += std::string("  open ") + Mode_Name(mode) + (model_.selected ? ", selected\n" : "\n");
+    Compare();
+  }
+
+  // Closes what is still open, healing the stream if the first close fails,
+  // and checks that nothing stays behind.
+  void Finish() {
+    if (model_.open) Close();
+    if (model_.open) {
+      sink_.writes_left = model_.writes_left = -1;
+      trace_ += "  the stream heals\n";
+      Close();
+    }
+    if (!sink_.closed) Fail("the stream is still open after the channel was closed");
+    if (detail::Open_Files != nullptr) Fail("a channel is still on the chain of open channels");
+    if (Is_Open(Current_Output())) Fail("the current output is still selected");
+  }
+
+  File_Type File() const { return file_; }
+  Model& The_Model() { return model_; }
+  vesk::test::Sink& Sink() { return sink_; }
+  void Note(const std::string& what) { trace_ += "  " + what + "\n"; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "channel_fuzz: %s\noperations:\n%s", what.c_str(), trace_.c_str());
+    std::fprintf(stderr, "model: open %d, Col %d Line %d Page %d, Line_Length %d Page_Length %d\n",
+                 model_.open, model_.col, model_.line, model_.page, model_.line_length,
+                 model_.page_length);
+    if (Is_Open(file_)) {
+      const Text_AFCB& f = *file_.Record();
+      std::fprintf(stderr, "channel: open, Col %d Line %d Page %d, Line_Length %d Page_Length %d\n",
+                   f.Col, f.Line, f.Page, f.Line_Length, f.Page_Length);
+    } else {
+      std::fprintf(stderr, "channel: closed\n");
+    }
+    const std::size_t from = compared_ > 8 ? compared_ - 8 : 0;
+    std::fprintf(stderr, "last writes, model:\n");
+    for (std::size_t i = from; i < model_.writes.size(); ++i) {
+      std::fprintf(stderr, "  %zu [%s]\n", i, Escaped(model_.writes[i]).c_str());
+    }
+    std::fprintf(stderr, "last writes, stream:\n");
+    for (std::size_t i = from; i < sink_.writes.size(); ++i) {
+      std::fprintf(stderr, "  %zu [%s]\n", i, Escaped(sink_.writes[i]).c_str());
+    }
+    std::fflush(stderr);
+    std::abort();
+  }
+
+  void Compare() {
+    const auto& got = sink_.writes;
+    const auto& want = model_.writes;
+    for (; compared_ < got.size() && compared_ < want.size(); ++compared_) {
+      if (got[compared_] != want[compared_]) Fail("the stream received other bytes");
+    }
+    if (got.size() != want.size()) Fail("the stream received another number of writes");
+    if (Is_Open(file_) != model_.open) Fail("the channel is open where the model is not, or not");
+    if ((Current_Output() == file_ && Is_Open(file_)) != model_.selected) {
+      Fail("the current output differs");
+    }
+    if (!model_.open) return;
+    if (Col(file_) != model_.col || Line(file_) != model_.line || Page(file_) != model_.page) {
+      Fail("the counters differ");
+    }
+    if (model_.mode == File_Mode::IN_FILE) {
+      std::optional<Failure_Kind> kind;
+      try {
+        Line_Length(file_);
+      } catch (const Failure& f) {
+        kind = f.Kind();
+      }
+      if (kind != K::MODE_ERROR) Fail("Line_Length of an input channel did not fail");
+    } else if (Line_Length(file_) != model_.line_length ||
+               Page_Length(file_) != model_.page_length) {
+      Fail("the bounds differ");
+    }
+  }
+
+  vesk::test::Sink sink_;
+  File_Type file_;
+  Model model_;
+  std::string trace_;
+  std::size_t compared_ = 0;
+};
+
+// The field widths: 0 .. 40, then 255, and 256 which the width refuses.
+int Width_Of(std::uint8_t b) {
+  const int w = b % 43;
+  return w <= 40 ? w : w == 41 ? 255 : 256;
+}
+
+void Operation(Run& run, Reader& in) {
+  const std::uint8_t code = in.Byte();
+  const bool current = (code & 0x10) != 0;
+  const File_Type file = run.File();
+  Model& model = run.The_Model();
+  const std::string form = current ? " (current output)" : "";
+  switch (code & 0x0F) {
+    case 0: {
+      const char c = static_cast<char>(in.Byte());
+      run.Step(
+          "Put character [" + Escaped(std::string_view(&c, 1)) + "]" + form,
+          [&] { current ? Put(c) : Put(file, c); }, [&] { model.Put_Char(current, c); });
+      break;
+    }
+    case 1: {
+      const std::string s = in.Text(in.Byte() % 50);
+      run.Step(
+          "Put string [" + Escaped(s) + "]" + form,
+          [&] { current ? Put(std::string_view(s)) : Put(file, std::string_view(s)); },
+          [&] { model.Put_String(current, s); });
+      break;
+    }
+    case 2: {
+      const std::string s = in.Text(in.Byte() % 50);
+      run.Step(
+          "Put_Line [" + Escaped(s) + "]" + form,
+          [&] { current ? Put_Line(s) : Put_Line(file, s); }, [&] { model.Put_Line(current, s); });
+      break;
+    }
+    case 3: {
+      const int spacing = in.Small();
+      run.Step(
+          "New_Line " + std::to_string(spacing) + form,
+          [&] { current ? New_Line(spacing) : New_Line(file, spacing); },
+          [&] { model.New_Line(current, spacing); });
+      break;
+    }
+    case 4:
+      run.Step(
+          "New_Page" + form, [&] { current ? New_Page() : New_Page(file); },
+          [&] { model.New_Page(current); });
+      break;
+    case 5: {
+      const std::string s = in.Text(in.Byte() % 50);
+      run.Step(
+          "Put_Item [" + Escaped(s) + "]", [&] { Put_Item(file, s); },
+          [&] { model.Put_Item(false, s); });
+      break;
+    }
+    case 6: {
+      const int to = in.Small();
+      run.Step(
+          "Set_Line_Length " + std::to_string(to) + form,
+          [&] { current ? Set_Line_Length(to) : Set_Line_Length(file, to); },
+          [&] { model.Set_Length(current, to, model.line_length); });
+      break;
+    }
+    case 7: {
+      const int to = in.Small();
+      run.Step(
+          "Set_Page_Length " + std::to_string(to) + form,
+          [&] { current ? Set_Page_Length(to) : Set_Page_Length(file, to); },
+          [&] { model.Set_Length(current, to, model.page_length); });
+      break;
+    }
+    case 8: {
+      const int to = in.Small();
+      run.Step(
+          "Set_Col " + std::to_string(to) + form,
+          [&] { current ? Set_Col(to) : Set_Col(file, to); }, [&] { model.Set_Col(current, to); });
+      break;
+    }
+    case 9: {
+      const int to = in.Small();
+      run.Step(
+          "Set_Line " + std::to_string(to) + form,
+          [&] { current ? Set_Line(to) : Set_Line(file, to); },
+          [&] { model.Set_Line(current, to); });
+      break;
+    }
+    case 10: {
+      // An integer field: 32 or 64 bits, bases 1 .. 17 (the ends refused).
+      const bool wide = (in.Byte() & 1) != 0;
+      const int width = Width_Of(in.Byte());
+      const int base = 1 + in.Byte() % 17;
+      const std::uint64_t raw = in.Word();
+      const auto v32 = static_cast<std::int32_t>(raw);
+      const auto v64 = static_cast<std::int64_t>(raw);
+      run.Step(
+          "Put integer " + (wide ? std::to_string(v64) : std::to_string(v32)) + " width " +
+              std::to_string(width) + " base " + std::to_string(base) + form,
+          [&] {
+            if (wide) {
+              current ? Put(v64, width, base) : Put(file, v64, width, base);
+            } else {
+              current ? Put(v32, width, base) : Put(file, v32, width, base);
+            }
+          },
+          [&] {
+            if (width > 255 || base < 2 || base > 16) Refuse(K::CONSTRAINT_ERROR);
+            const std::string field = wide
+                                          ? vesk::fuzz::Integer_Field(v64, base, width, base != 10)
+                                          : vesk::fuzz::Integer_Field(v32, base, width, base != 10);
+            model.Put_Item(current, field);
+          });
+      break;
+    }
+    case 11: {
+      // A real field. Its digits are the real builder's concern, tested on
+      // their own; here only the field's placement is.
+      std::uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= std::uint32_t{in.Byte()} << (8 * i);
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      const int fore = in.Byte() % 9, aft = in.Byte() % 9, exp = in.Byte() % 7;
+      char image[detail::Image_Buffer_Length];
+      const int length = Set_Image_Real(v, image, 0, fore, aft, exp);
+      const std::string field(image, static_cast<std::size_t>(length));
+      run.Step(
+          "Put real [" + field + "]" + form,
+          [&] { current ? Put(v, fore, aft, exp) : Put(file, v, fore, aft, exp); },
+          [&] { model.Put_Item(current, field); });
+      break;
+    }
+    case 12: {
+      // -1: every write succeeds again; 0 .. 3: that many more succeed.
+      const int left = in.Byte() % 5 - 1;
+      run.Sink().writes_left = model.writes_left = left;
+      run.Note("the stream takes " +
+               (left < 0 ? std::string("every write") : std::to_string(left) + " more writes"));
+      break;
+    }
+    case 13:
+      run.Step(
+          "Flush" + form, [&] { current ? Flush() : Flush(file); }, [&] { model.Flush(current); });
+      break;
+    case 14: {
+      // Long enough for the block before the last 512 characters.
+      const std::size_t length = 505 + in.Byte() % 16;
+      std::string s(length, 'a');
+      for (std::size_t i = 0; i < length; ++i) s[i] = static_cast<char>('a' + i % 26);
+      run.Step(
+          "Put_Line of " + std::to_string(length) + " characters" + form,
+          [&] { current ? Put_Line(s) : Put_Line(file, s); }, [&] { model.Put_Line(current, s); });
+      break;
+    }
+    case 15: {
+      const std::uint8_t how = in.Byte();
+      run.Close();
+      if (!model.open) run.Open(Mode_Of(how), (how & 8) != 0);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in(data, size);
+  const std::uint8_t header = in.Byte();
+  Run run(Mode_Of(header), (header & 8) != 0, (header & 0x10) != 0);
+  while (in.More()) Operation(run, in);
+  run.Finish();
+  return 0;
+}
