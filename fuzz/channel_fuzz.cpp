@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/integer_reference.hpp"
 #include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
+#include "tests/integer_reference.hpp"
 #include "textio/channel.hpp"
 #include "textio/file_layer.hpp"
 #include "textio/integer_fields.hpp"
@@ -540,8 +540,8 @@ void Operation(Run& run, Reader& in) {
           [&] {
             if (width > 255 || base < 2 || base > 16) Refuse(K::CONSTRAINT_ERROR);
             const std::string field = wide
-                                          ? vesk::fuzz::Integer_Field(v64, base, width, base != 10)
-                                          : vesk::fuzz::Integer_Field(v32, base, width, base != 10);
+                                          ? vesk::test::Integer_Field(v64, base, width, base != 10)
+                                          : vesk::test::Integer_Field(v32, base, width, base != 10);
             model.Put_Item(current, field);
           });
       break;

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/integer_reference.hpp"
 #include "runtime/failure.hpp"
+#include "tests/integer_reference.hpp"
 #include "textio/integer_fields.hpp"
 #include "textio/integer_images.hpp"
 
 namespace {
 
 using namespace vesk::textio;
-using vesk::fuzz::Integer_Field;
+using vesk::test::Integer_Field;
 
 struct Case {
   std::uint64_t raw;

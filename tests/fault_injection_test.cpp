@@ -13,40 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_expectations.hpp"
 #include "tests/syscall_injection.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define Built_With_Address_Sanitizer 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Built_With_Address_Sanitizer 1
-#endif
-#endif
-#ifndef Built_With_Address_Sanitizer
-#define Built_With_Address_Sanitizer 0
-#endif
 
 namespace vesk::test {
 namespace {
 
-const std::string Report_Output =
-    "       4251\n"
-    "4251\n"
-    "dog\n"
-    "            4251\n"
-    "      4251\n"
-    "  7#15252#\n"
-    "  12#2563#\n"
-    "      4251\n"
-    " 2.12400E+00  2.124000E+00000\n";
-
 const std::string Heap_Exhausted = "\nraised STORAGE_ERROR : heap exhausted\n";
-
-// "\nraised " + name + " : " + a source location "file.cpp:line" + "\n".
-std::regex Located(const std::string& name) {
-  return std::regex("\nraised " + std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
-                    R"( : [A-Za-z_]+\.[ch]pp:[0-9]+\n)");
-}
 
 struct Errno_Case {
   int Error;
@@ -78,12 +51,6 @@ Traced_Result Run_Program(const Injection_Plan& plan, const char* program = VESK
 const Traced_Result& Normal_Run() {
   static const Traced_Result run = Run_Program({});
   return run;
-}
-
-std::string Describe(const Child_Result& r) {
-  std::string status =
-      r.Exited ? "exit " + std::to_string(r.Status) : "signal " + std::to_string(r.Signal);
-  return status + "\nstdout: [" + r.Out + "]\nstderr: [" + r.Err + "]";
 }
 
 std::string Escaped(const std::string& text) {

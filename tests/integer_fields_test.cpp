@@ -19,12 +19,15 @@
 
 #include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
+#include "tests/integer_reference.hpp"
 #include "textio/channel.hpp"
 #include "textio/integer_images.hpp"
 #include "textio/real_fields.hpp"
 
 namespace vesk::textio {
 namespace {
+
+using test::Integer_Field;
 
 using K = Failure_Kind;
 constexpr std::int32_t Min32 = std::numeric_limits<std::int32_t>::min();
@@ -359,24 +362,6 @@ TEST(Integer_Builders, AppendAfterTheCursorAndReturnIt) {
   EXPECT_EQ(s[p], '*');
 }
 
-// The field built independently: std::to_chars for the digits, then the
-// sign, the base notation and the blanks around them.
-template <typename V>
-std::string Reference(V v, int base, int width, bool based) {
-  using U = std::make_unsigned_t<V>;
-  const bool negative = v < 0;
-  const U magnitude = negative ? static_cast<U>(U{0} - static_cast<U>(v)) : static_cast<U>(v);
-  char digits[70];
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
-  std::string image(digits, end);
-  for (char& c : image) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (based) image = std::to_string(base) + "#" + image + "#";
-  if (negative) image = "-" + image;
-  if (static_cast<int>(image.size()) < width)
-    image.insert(0, Blanks(width - static_cast<int>(image.size())));
-  return image;
-}
-
 // A value with a random number of significant bits and a random sign, so
 // that short images come up as often as long ones, plus the edges.
 template <typename V>
@@ -414,7 +399,7 @@ void Compare(const char* name, Builder_Form form, Build build) {
     const int start = static_cast<int>(gen() % 8);
     std::memset(s, '*', sizeof s);
     const int p = build(v, base, width, s, start);
-    const std::string want = Reference(v, base, width, form.based);
+    const std::string want = Integer_Field(v, base, width, form.based);
     const std::string got(s + start, static_cast<std::size_t>(std::max(p - start, 0)));
     const bool before_kept = std::string(s, static_cast<std::size_t>(start)) ==
                              std::string(static_cast<std::size_t>(start), '*');
@@ -478,11 +463,11 @@ TEST(Integer_String_Form, AgreesWithAnIndependentComputation) {
     const auto v = Random_Value<std::int64_t>(gen);
     const int base = gen() % 3 == 0 ? 10 : static_cast<int>(gen() % 15) + 2;
     const std::size_t length = gen() % 8 == 0 ? gen() % 400 : gen() % 30;
-    const std::string image = Reference(v, base, 0, base != 10);
+    const std::string image = Integer_Field(v, base, 0, base != 10);
     const auto [to, f] = Into(length, v, base);
     const std::string want = image.size() > length
                                  ? std::string(length, '*')
-                                 : Reference(v, base, static_cast<int>(length), base != 10);
+                                 : Integer_Field(v, base, static_cast<int>(length), base != 10);
     if (to != want || f.has_value() != (image.size() > length)) {
       FAIL() << "value " << v << " base " << base << " length " << length << ": got [" << to
              << "] want [" << want << "]";

@@ -9,48 +9,12 @@
 #include <vector>
 
 #include "tests/child_process.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define Built_With_Address_Sanitizer 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Built_With_Address_Sanitizer 1
-#endif
-#endif
-#ifndef Built_With_Address_Sanitizer
-#define Built_With_Address_Sanitizer 0
-#endif
+#include "tests/program_expectations.hpp"
 
 namespace vesk::test {
 namespace {
 
-// The program's report: nine lines, 112 bytes; the last line mark comes from
-// the shutdown's close of standard output.
-const std::string Report_Output =
-    "       4251\n"
-    "4251\n"
-    "dog\n"
-    "            4251\n"
-    "      4251\n"
-    "  7#15252#\n"
-    "  12#2563#\n"
-    "      4251\n"
-    " 2.12400E+00  2.124000E+00000\n";
-static_assert(sizeof " 2.12400E+00  2.124000E+00000" - 1 == 29);
-
 const std::string Limit_Exceeded = "\nraised STORAGE_ERROR : heap memory limit exceeded\n";
-
-// "\nraised " + name + " : " + a source location "file.cpp:line" + "\n".
-std::regex Located(const std::string& name) {
-  return std::regex("\nraised " + std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
-                    R"( : [A-Za-z_]+\.[ch]pp:[0-9]+\n)");
-}
-
-std::string Describe(const Child_Result& r) {
-  std::string status =
-      r.Exited ? "exit " + std::to_string(r.Status) : "signal " + std::to_string(r.Signal);
-  return status + "\nstdout: [" + r.Out + "]\nstderr: [" + r.Err + "]";
-}
 
 void Expect_Run(const Child_Result& r, const std::string& out, const std::string& err, int status) {
   EXPECT_TRUE(r.Exited) << Describe(r);

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-namespace vesk::fuzz {
+namespace vesk::test {
 
 // The digits, upper case, in base `base`; for based notation "B#digits#"; a
 // minus sign before all of it; then blanks on the left up to `width`.
@@ -29,4 +29,4 @@ std::string Integer_Field(V v, int base, int width, bool based) {
   return image;
 }
 
-}  // namespace vesk::fuzz
+}  // namespace vesk::test
