@@ -3,8 +3,7 @@
 #pragma once
 
 #include <string_view>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::app {
 

@@ -4,9 +4,9 @@
 
 #include <csignal>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
 
 #include "app/fault_instruction.hpp"
-#include "runtime/failure.hpp"
 
 namespace vesk::app {
 

@@ -1,15 +1,15 @@
 #include "app/lifecycle.hpp"
 
 #include <cstdint>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/runtime/heap.hpp>
+#include <vesk/textio/channel.hpp>
 
 #include "app/failure_report.hpp"
 #include "app/fault_signals.hpp"
 #include "app/floating_point.hpp"
 #include "app/shutdown.hpp"
 #include "app/terminate_handler.hpp"
-#include "runtime/failure.hpp"
-#include "runtime/heap.hpp"
-#include "textio/channel.hpp"
 
 namespace vesk::app {
 namespace {

@@ -1,8 +1,8 @@
 #include "app/report.hpp"
 
-#include "textio/channel.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/real_fields.hpp"
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
 
 namespace vesk::app {
 

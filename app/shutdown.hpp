@@ -1,7 +1,7 @@
 // The shutdown: a list of actions, newest first, run at most once.
 #pragma once
 
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::app {
 

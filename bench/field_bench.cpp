@@ -15,12 +15,13 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include "textio/hardware_extended.hpp"
+#include "textio/real/hardware_extended.hpp"
 #endif
-#include "textio/integer_images.hpp"
-#include "textio/real_fields.hpp"
-#include "textio/real_image.hpp"
-#include "textio/software_extended.hpp"
+#include <vesk/textio/integer_images.hpp>
+#include <vesk/textio/real_fields.hpp>
+
+#include "textio/real/real_image.hpp"
+#include "textio/real/software_extended.hpp"
 
 namespace {
 

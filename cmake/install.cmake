@@ -1,9 +1,8 @@
 # `cmake --install` puts the libraries, their public headers and a package
 # config in the prefix, for find_package(vesk CONFIG) and vesk::textio.
 #
-# Headers go to include/vesk/runtime/ and include/vesk/textio/, and the
-# exported include directory is include/vesk, so that the headers' own
-# "runtime/failure.hpp" includes resolve as they do in the source tree.
+# Headers go to include/vesk/, and users write <vesk/textio/channel.hpp> as
+# the sources do; nothing else of the source tree is installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,7 +13,7 @@ install(TARGETS vesk_runtime vesk_textio
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk)
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT vesk-targets
   NAMESPACE vesk::
   DESTINATION ${vesk_config_dir})

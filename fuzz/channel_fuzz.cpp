@@ -35,15 +35,15 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
 
-#include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
 #include "tests/integer_reference.hpp"
-#include "textio/channel.hpp"
-#include "textio/file_layer.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/real_fields.hpp"
-#include "textio/real_image.hpp"
+#include "textio/channel/file_layer.hpp"
+#include "textio/real/real_image.hpp"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/integer_images.hpp>
 
-#include "runtime/failure.hpp"
 #include "tests/integer_reference.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/integer_images.hpp"
 
 namespace {
 

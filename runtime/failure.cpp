@@ -1,7 +1,6 @@
-#include "runtime/failure.hpp"
-
 #include <algorithm>
 #include <cstring>
+#include <vesk/runtime/failure.hpp>
 
 #include "runtime/fixed_text.hpp"
 #include "runtime/raise_in_progress.hpp"

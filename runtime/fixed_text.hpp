@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::detail {
 

@@ -1,12 +1,11 @@
-#include "runtime/heap.hpp"
-
 #include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/runtime/heap.hpp>
 
-#include "runtime/failure.hpp"
 #include "runtime/global_lock.hpp"
 
 namespace vesk {

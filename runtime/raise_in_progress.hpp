@@ -6,8 +6,7 @@
 
 #include <optional>
 #include <string_view>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::detail {
 

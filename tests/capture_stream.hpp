@@ -7,8 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::test {
 

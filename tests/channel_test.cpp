@@ -1,5 +1,3 @@
-#include "textio/channel.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,10 +10,11 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
 
-#include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 namespace {
@@ -658,7 +657,7 @@ TEST_F(Channel, CloseFailures) {
 }
 
 TEST_F(Channel, ASharedStreamIsClosedWithItsLastChannel) {
-  File_Type second = Open_Stream_Channel(file->Stream, File_Mode::APPEND_FILE);
+  File_Type second = Open_Stream_Channel(file.Record()->Stream, File_Mode::APPEND_FILE);
   Put(second, "b");
   Close(second);
   EXPECT_FALSE(sink.closed);
@@ -669,19 +668,19 @@ TEST_F(Channel, ASharedStreamIsClosedWithItsLastChannel) {
 }
 
 TEST_F(Channel, CountersDoNotWrapAround) {
-  file->Col = detail::Count_Last;
+  file.Record()->Col = detail::Count_Last;
   EXPECT_EQ(Kind_Of([&] { Put(file, 'a'); }), K::CONSTRAINT_ERROR);
-  file->Col = detail::Count_Last - 1;
+  file.Record()->Col = detail::Count_Last - 1;
   EXPECT_EQ(Kind_Of([&] { Put(file, "ab"); }), K::CONSTRAINT_ERROR);
   Put(file, "a");
   EXPECT_EQ(Col(file), detail::Count_Last);
-  file->Line = detail::Count_Last;
+  file.Record()->Line = detail::Count_Last;
   EXPECT_EQ(Kind_Of([&] { New_Line(file); }), K::CONSTRAINT_ERROR);
   EXPECT_EQ(Kind_Of([&] { Put_Line(file, "a"); }), K::CONSTRAINT_ERROR);
-  file->Page = detail::Count_Last;
+  file.Record()->Page = detail::Count_Last;
   EXPECT_EQ(Kind_Of([&] { New_Page(file); }), K::CONSTRAINT_ERROR);
   EXPECT_EQ(sink.Bytes(), "a");
-  file->Col = file->Line = file->Page = 1;
+  file.Record()->Col = file.Record()->Line = file.Record()->Page = 1;
 }
 
 TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
@@ -785,8 +784,8 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
     std::string seen = Chain() + "|";
     for (File_Type f : {Standard_Input(), Standard_Output(), Standard_Error()}) {
       seen += std::string(Name(f)) + " " + std::to_string(static_cast<int>(Mode(f))) + " " +
-              std::to_string(f->Is_Standard_Channel) + " " + f->Form +
-              std::string(1, f->Access_Kind) + " " + std::to_string(f->Self_Handle == f) + "|";
+              std::to_string(f.Record()->Is_Standard_Channel) + " " + f.Record()->Form +
+              std::string(1, f.Record()->Access_Kind) + " " + std::to_string(f.Record()->Self_Handle == f) + "|";
     }
     seen += std::to_string(Current_Input() == Standard_Input() &&
                            Current_Output() == Standard_Output() &&
@@ -795,7 +794,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
                            *Standard_Output_Access() == Standard_Output() &&
                            *Standard_Error_Access() == Standard_Error()) +
             "|" + std::to_string(Name(Standard_Output()).size()) + " " +
-            std::to_string(Standard_Output()->Is_Regular_File) + "|";
+            std::to_string(Standard_Output().Record()->Is_Regular_File) + "|";
     // Unbuffered: the bytes are in the file before anything is flushed.
     Put("dog");
     char written[8] = {};

@@ -1,12 +1,10 @@
-#include "runtime/failure.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
-
-#include "textio/types.hpp"
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/types.hpp>
 
 namespace vesk {
 namespace {

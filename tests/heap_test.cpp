@@ -1,5 +1,3 @@
-#include "runtime/heap.hpp"
-
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -8,8 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
+#include <vesk/runtime/heap.hpp>
 
 namespace vesk {
 namespace {

@@ -1,5 +1,3 @@
-#include "textio/integer_fields.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +14,14 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/integer_images.hpp>
+#include <vesk/textio/real_fields.hpp>
 
-#include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
 #include "tests/integer_reference.hpp"
-#include "textio/channel.hpp"
-#include "textio/integer_images.hpp"
-#include "textio/real_fields.hpp"
 
 namespace vesk::textio {
 namespace {

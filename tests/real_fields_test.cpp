@@ -1,5 +1,3 @@
-#include "textio/real_fields.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,14 +12,15 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
 
-#include "runtime/failure.hpp"
 #include "tests/capture_stream.hpp"
 #include "tests/real_reference.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/real_image.hpp"
+#include "textio/real/real_image.hpp"
 #if defined(__x86_64__) || defined(__i386__)
-#include "textio/hardware_extended.hpp"
+#include "textio/real/hardware_extended.hpp"
 #endif
 
 namespace vesk::textio {

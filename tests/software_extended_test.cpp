@@ -2,7 +2,7 @@
 // operation on the x87 unit (64-bit significand, round to nearest), bit for
 // bit, over edge and random inputs; and its wide integer helpers against
 // the compiler's 128-bit integers.
-#include "textio/software_extended.hpp"
+#include "textio/real/software_extended.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A program of another project that writes through the installed library.
 #include <cstdint>
 
-#include "textio/channel.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/real_fields.hpp"
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
 
 int main() {
   using namespace vesk::textio;

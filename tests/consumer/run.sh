@@ -26,9 +26,9 @@ cmake --build "$build" --target vesk_runtime vesk_textio
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 # Each installed header compiles on its own: it needs no header that stays
 # behind in the source tree.
-include="$work/prefix/include/vesk"
-for header in "$include"/*/*.hpp; do
-  echo "#include \"${header#"$include/"}\"" |
+include="$work/prefix/include"
+for header in $(find "$include" -name '*.hpp'); do
+  echo "#include <${header#"$include/"}>" |
     c++ -std=c++20 -fsyntax-only -I "$include" -x c++ - ||
     { echo "installed ${header#"$include/"} does not compile on its own" >&2; exit 1; }
 done

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
 
-#include "runtime/failure.hpp"
-#include "textio/hardware_extended.hpp"
-#include "textio/real_image.hpp"
-#include "textio/software_extended.hpp"
+#include "textio/real/hardware_extended.hpp"
+#include "textio/real/real_image.hpp"
+#include "textio/real/software_extended.hpp"
 
 namespace vesk::equivalence {
 

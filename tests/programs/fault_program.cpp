@@ -14,10 +14,10 @@
 #include <climits>
 #include <cstdio>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
 
 #include "app/lifecycle.hpp"
-#include "runtime/failure.hpp"
-#include "textio/channel.hpp"
 
 namespace {
 

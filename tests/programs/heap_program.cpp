@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vesk/runtime/heap.hpp>
 
 #include "app/lifecycle.hpp"
-#include "runtime/heap.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <vesk/textio/channel.hpp>
 
 #include "app/lifecycle.hpp"
 #include "app/shutdown.hpp"
-#include "textio/channel.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // raise_program KIND MESSAGE [TEXT]: writes TEXT to standard output, then
 // raises KIND (a failure kind's name) with MESSAGE, which nothing handles.
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
 
 #include "app/lifecycle.hpp"
-#include "runtime/failure.hpp"
-#include "textio/channel.hpp"
 
 namespace {
 

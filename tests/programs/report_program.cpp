@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
 
 #include "app/lifecycle.hpp"
 #include "app/report.hpp"
-#include "textio/integer_fields.hpp"
-#include "textio/real_fields.hpp"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // raises USE_ERROR "b failed"; with "no-message", b raises USE_ERROR and a
 // raises DATA_ERROR, both without a message; with "ok", nothing fails.
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
 
 #include "app/lifecycle.hpp"
 #include "app/shutdown.hpp"
-#include "runtime/failure.hpp"
-#include "textio/channel.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "textio/extended_arithmetic.hpp"
+#include "textio/real/extended_arithmetic.hpp"
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "Hardware_Extended needs the x87 unit; build with the software extended arithmetic"

@@ -1,5 +1,5 @@
 // The current selections and the standard channels' handles.
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 
@@ -26,13 +26,13 @@ File_Type Current_Input() noexcept {
 }
 
 const File_Type* Current_Output_Access() noexcept {
-  return Current_Out ? &Current_Out->Self_Handle : nullptr;
+  return Current_Out ? &Current_Out.Record()->Self_Handle : nullptr;
 }
 const File_Type* Current_Error_Access() noexcept {
-  return Current_Err ? &Current_Err->Self_Handle : nullptr;
+  return Current_Err ? &Current_Err.Record()->Self_Handle : nullptr;
 }
 const File_Type* Current_Input_Access() noexcept {
-  return Current_In ? &Current_In->Self_Handle : nullptr;
+  return Current_In ? &Current_In.Record()->Self_Handle : nullptr;
 }
 
 File_Type Standard_Output() noexcept {

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <string_view>
-
-#include "textio/types.hpp"
+#include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 
+// The channel record, the library's own: a user holds handles to it only.
 struct Text_AFCB;
 
 // A handle to a channel; a null handle stands for a channel that is not open.
@@ -20,38 +20,11 @@ class File_Type {
   constexpr explicit File_Type(Text_AFCB* record) noexcept : record_(record) {}
 
   constexpr Text_AFCB* Record() const noexcept { return record_; }
-  constexpr Text_AFCB* operator->() const noexcept { return record_; }
   constexpr explicit operator bool() const noexcept { return record_ != nullptr; }
   friend constexpr bool operator==(File_Type, File_Type) noexcept = default;
 
  private:
   Text_AFCB* record_ = nullptr;
-};
-
-// The channel record: the file part that the file layer handles for any
-// channel, then the text part.
-struct Text_AFCB {
-  std::FILE* Stream = nullptr;
-  const char* Name = nullptr;  // stored with a final NUL
-  const char* Form = nullptr;
-  File_Mode Mode = File_Mode::IN_FILE;
-  bool Is_Regular_File = false;
-  bool Is_Temporary = false;
-  bool Is_Standard_Channel = false;
-  bool Is_Text_Mode = false;
-  Shared_Status_Type Shared_Status = Shared_Status_Type::YES;
-  char Access_Kind = '\0';
-  Text_AFCB* Next = nullptr;
-  Text_AFCB* Prev = nullptr;
-
-  Count Page = 1;
-  Count Line = 1;
-  Count Col = 1;
-  Count Line_Length = Unbounded;
-  Count Page_Length = Unbounded;
-  File_Type Self_Handle;
-  bool Line_Mark_Pending = false;
-  bool Page_Mark_Pending = false;
 };
 
 // Each operation below that takes a File has a twin without it that acts on

@@ -1,10 +1,11 @@
-#include "textio/integer_images.hpp"
-
 #include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vesk/textio/integer_images.hpp>
+
+#include "textio/integer/digits.hpp"
 
 namespace vesk::textio {
 namespace {

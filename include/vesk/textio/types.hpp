@@ -4,8 +4,7 @@
 #include <concepts>
 #include <cstdint>
 #include <utility>
-
-#include "runtime/failure.hpp"
+#include <vesk/runtime/failure.hpp>
 
 namespace vesk::textio {
 

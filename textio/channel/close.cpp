@@ -1,9 +1,10 @@
 // Closing channels: one at a time, and all of them at shutdown.
 #include <unistd.h>
 
+#include <vesk/runtime/heap.hpp>
+
 #include "runtime/global_lock.hpp"
-#include "runtime/heap.hpp"
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 

@@ -1,10 +1,9 @@
 // Writing to a channel: characters, strings, fields, line and page marks, and
 // the counters and bounds that go with them.
-#include "textio/channel.hpp"
-
 #include <cstring>
+#include <vesk/textio/channel.hpp>
 
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 
@@ -179,7 +178,7 @@ void Put_Item(File_Type File, std::string_view Str) {
 void Set_Line_Length(File_Type File, Count To) {
   if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Write_Status(File);
-  File->Line_Length = To;
+  File.Record()->Line_Length = To;
 }
 
 void Set_Line_Length(Count To) {
@@ -189,7 +188,7 @@ void Set_Line_Length(Count To) {
 void Set_Page_Length(File_Type File, Count To) {
   if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Write_Status(File);
-  File->Page_Length = To;
+  File.Record()->Page_Length = To;
 }
 
 void Set_Page_Length(Count To) {
@@ -198,7 +197,7 @@ void Set_Page_Length(Count To) {
 
 Count Line_Length(File_Type File) {
   Check_Write_Status(File);
-  return File->Line_Length;
+  return File.Record()->Line_Length;
 }
 
 Count Line_Length() {
@@ -207,7 +206,7 @@ Count Line_Length() {
 
 Count Page_Length(File_Type File) {
   Check_Write_Status(File);
-  return File->Page_Length;
+  return File.Record()->Page_Length;
 }
 
 Count Page_Length() {
@@ -216,7 +215,7 @@ Count Page_Length() {
 
 Count Col(File_Type File) {
   Check_File_Open(File);
-  return File->Col;
+  return File.Record()->Col;
 }
 
 Count Col() {
@@ -225,7 +224,7 @@ Count Col() {
 
 Count Line(File_Type File) {
   Check_File_Open(File);
-  return File->Line;
+  return File.Record()->Line;
 }
 
 Count Line() {
@@ -234,7 +233,7 @@ Count Line() {
 
 Count Page(File_Type File) {
   Check_File_Open(File);
-  return File->Page;
+  return File.Record()->Page;
 }
 
 Count Page() {
@@ -246,7 +245,7 @@ void Set_Col(File_Type File, Positive_Count To) {
   Check_File_Open(File);
   // Skipping input to a column needs the input side, which this program
   // does not have.
-  if (File->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Col) New_Line_Marks(f, 1);
@@ -260,7 +259,7 @@ void Set_Col(Positive_Count To) {
 void Set_Line(File_Type File, Positive_Count To) {
   if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_File_Open(File);
-  if (File->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   if (To == f.Line) return;
   if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
@@ -274,7 +273,7 @@ void Set_Line(Positive_Count To) {
 
 void Flush(File_Type File) {
   Check_Write_Status(File);
-  if (std::fflush(File->Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+  if (std::fflush(File.Record()->Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 void Flush() {
@@ -283,12 +282,13 @@ void Flush() {
 
 std::string_view Name(File_Type File) {
   Check_File_Open(File);
-  return File->Name != nullptr ? std::string_view(File->Name) : std::string_view();
+  return File.Record()->Name != nullptr ? std::string_view(File.Record()->Name)
+                                        : std::string_view();
 }
 
 File_Mode Mode(File_Type File) {
   Check_File_Open(File);
-  return File->Mode;
+  return File.Record()->Mode;
 }
 
 bool Is_Open(File_Type File) noexcept {

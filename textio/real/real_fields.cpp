@@ -1,15 +1,14 @@
-#include "textio/real_fields.hpp"
-
 #include <cstring>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/real_fields.hpp>
 
-#include "runtime/failure.hpp"
-#include "textio/real_image.hpp"
+#include "textio/real/real_image.hpp"
 
 #if defined(VESK_SOFT_EXTENDED)
-#include "textio/software_extended.hpp"
+#include "textio/real/software_extended.hpp"
 #else
-#include "textio/hardware_extended.hpp"
+#include "textio/real/hardware_extended.hpp"
 #endif
 
 namespace vesk::textio {

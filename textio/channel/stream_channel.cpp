@@ -1,8 +1,8 @@
 // A channel over a stream that its caller opened.
 #include <new>
+#include <vesk/runtime/heap.hpp>
 
-#include "runtime/heap.hpp"
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 

@@ -1,4 +1,4 @@
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 #include <sys/stat.h>
 

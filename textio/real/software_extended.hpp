@@ -15,7 +15,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "textio/extended_arithmetic.hpp"
+#include "textio/real/extended_arithmetic.hpp"
 
 namespace vesk::textio::detail {
 

@@ -1,10 +1,8 @@
-#include "textio/integer_fields.hpp"
-
 #include <cstring>
 #include <string_view>
-
-#include "runtime/failure.hpp"
-#include "textio/integer_images.hpp"
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/integer_images.hpp>
 
 namespace vesk::textio {
 namespace detail {

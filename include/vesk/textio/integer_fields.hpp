@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
-
-#include "textio/channel.hpp"
-#include "textio/types.hpp"
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 

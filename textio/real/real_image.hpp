@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vesk/runtime/failure.hpp>
 
-#include "runtime/failure.hpp"
-#include "textio/extended_arithmetic.hpp"
-#include "textio/integer_images.hpp"
+#include "textio/integer/digits.hpp"
+#include "textio/real/extended_arithmetic.hpp"
 
 namespace vesk::textio::detail {
 

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
 
-#include "runtime/failure.hpp"
-#include "textio/channel.hpp"
+#include "textio/channel/record.hpp"
 
 namespace vesk::textio::detail {
 
@@ -39,7 +40,7 @@ inline void Check_File_Open(File_Type File) {
 inline void Check_Write_Status(File_Type File) {
   if (!File) [[unlikely]]
     Raise_At(Failure_Kind::STATUS_ERROR);
-  if (File->Mode == File_Mode::IN_FILE) [[unlikely]]
+  if (File.Record()->Mode == File_Mode::IN_FILE) [[unlikely]]
     Raise_At(Failure_Kind::MODE_ERROR);
 }
 

@@ -1,5 +1,5 @@
 // The three standard channels, built once at start-up.
-#include "textio/file_layer.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
 

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <span>
-
-#include "textio/channel.hpp"
-#include "textio/types.hpp"
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 

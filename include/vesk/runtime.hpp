@@ -1,0 +1,6 @@
+// Everything of the run-time support a user calls: failures and the
+// program's heap accounting.
+#pragma once
+
+#include <vesk/runtime/failure.hpp>
+#include <vesk/runtime/heap.hpp>

@@ -1,0 +1,37 @@
+// The channel record behind a File_Type handle. Internal to textio: users
+// hold handles only, so the record can change without breaking them.
+#pragma once
+
+#include <cstdio>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio {
+
+// The channel record: the file part that the file layer handles for any
+// channel, then the text part.
+struct Text_AFCB {
+  std::FILE* Stream = nullptr;
+  const char* Name = nullptr;  // stored with a final NUL
+  const char* Form = nullptr;
+  File_Mode Mode = File_Mode::IN_FILE;
+  bool Is_Regular_File = false;
+  bool Is_Temporary = false;
+  bool Is_Standard_Channel = false;
+  bool Is_Text_Mode = false;
+  Shared_Status_Type Shared_Status = Shared_Status_Type::YES;
+  char Access_Kind = '\0';
+  Text_AFCB* Next = nullptr;
+  Text_AFCB* Prev = nullptr;
+
+  Count Page = 1;
+  Count Line = 1;
+  Count Col = 1;
+  Count Line_Length = Unbounded;
+  Count Page_Length = Unbounded;
+  File_Type Self_Handle;
+  bool Line_Mark_Pending = false;
+  bool Page_Mark_Pending = false;
+};
+
+}  // namespace vesk::textio
