@@ -26,3 +26,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vesk-config-version.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vesk-config.cmake ${PROJECT_BINARY_DIR}/vesk-config-version.cmake
   DESTINATION ${vesk_config_dir})
+
+# For builds without CMake: pkg-config --cflags --libs vesk. Relocatable: the
+# prefix is found from where the file lies.
+configure_file(cmake/vesk.pc.in ${PROJECT_BINARY_DIR}/vesk.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vesk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

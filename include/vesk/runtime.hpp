@@ -4,3 +4,4 @@
 
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
+#include <vesk/version.hpp>

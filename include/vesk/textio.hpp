@@ -8,3 +8,4 @@
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/real_fields.hpp>
 #include <vesk/textio/types.hpp>
+#include <vesk/version.hpp>

@@ -32,6 +32,10 @@ for header in $(find "$include" -name '*.hpp'); do
     c++ -std=c++20 -fsyntax-only -I "$include" -x c++ - ||
     { echo "installed ${header#"$include/"} does not compile on its own" >&2; exit 1; }
 done
+# Only the library's own headers are installed.
+others="$(find "$work/prefix/include" -type f ! -path "$work/prefix/include/vesk/*")"
+[[ -z $others ]] || { echo "installed outside include/vesk: $others" >&2; exit 1; }
+
 cmake -S "$here" -B "$work/installed" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/installed"
@@ -41,3 +45,24 @@ cmake -S "$here" -B "$work/subproject" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DVESK_SOURCE_DIR="$root" >/dev/null
 cmake --build "$work/subproject"
 check subproject "$work/subproject/vesk_consumer"
+# The subproject gives the consumer the library's include/ and nothing else
+# of the source tree, and builds neither our program nor our tests.
+consumer_includes="$(python3 -c '
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("consumer/main.cpp"):
+        print("\n".join(a[2:] for a in entry["command"].split() if a.startswith("-I")))
+' "$work/subproject/compile_commands.json")"
+for dir in $consumer_includes; do
+  case "$dir" in
+    "$root/include" | "$work/subproject/"*) ;;
+    *) echo "the subproject puts $dir on the consumer's include path" >&2; exit 1 ;;
+  esac
+done
+[[ ! -e $work/subproject/vesk/app/vesk ]] || { echo "the subproject built the program" >&2; exit 1; }
+
+# Without CMake, through pkg-config.
+PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --exists vesk
+c++ -std=c++20 "$here/main.cpp" -o "$work/pkg-config-consumer" \
+  $(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs vesk)
+check pkg-config "$work/pkg-config-consumer"
