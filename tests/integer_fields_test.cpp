@@ -257,6 +257,72 @@ TEST_F(Integer_Channel, OverloadsPickIntegersCharactersAndReals) {
             (std::vector<std::string>{"A", "    0", "  7", "  7", " -7", " -7", "  7", "16#7#"}));
 }
 
+template <typename T>
+concept Puttable = requires(T v, File_Type f, std::span<char> to) {
+  Put(v);
+  Put(f, v);
+  Put(to, v);
+};
+// A bool and the wide character types are no numbers; char is a character.
+static_assert(!Puttable<bool> && !Puttable<char8_t> && !Puttable<char16_t> && !Puttable<char32_t> &&
+              !Puttable<wchar_t>);
+
+// Every integer type picks exactly one form, without narrowing: its extreme
+// values come out whole, in decimal and in base 16.
+TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
+  auto extremes = [&]<typename T>() {
+    using L = std::numeric_limits<T>;
+    static_assert(Puttable<T>);
+    Put(file_, L::min(), 0);
+    Put(file_, L::max(), 0);
+    Put(file_, L::max(), 0, 16);
+    Put(file_, L::min(), 0, 16);
+  };
+  struct Row {
+    const char* type;
+    std::vector<std::string> images;
+  };
+  const Row rows[] = {
+      {"signed char", {"-128", "127", "16#7F#", "-16#80#"}},
+      {"unsigned char", {"0", "255", "16#FF#", "16#0#"}},
+      {"short", {"-32768", "32767", "16#7FFF#", "-16#8000#"}},
+      {"unsigned short", {"0", "65535", "16#FFFF#", "16#0#"}},
+      {"int", {"-2147483648", "2147483647", "16#7FFFFFFF#", "-16#80000000#"}},
+      {"unsigned", {"0", "4294967295", "16#FFFFFFFF#", "16#0#"}},
+      {"long",
+       {"-9223372036854775808", "9223372036854775807", "16#7FFFFFFFFFFFFFFF#",
+        "-16#8000000000000000#"}},
+      {"unsigned long", {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#", "16#0#"}},
+      {"long long",
+       {"-9223372036854775808", "9223372036854775807", "16#7FFFFFFFFFFFFFFF#",
+        "-16#8000000000000000#"}},
+      {"unsigned long long", {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#", "16#0#"}},
+  };
+  extremes.operator()<signed char>();
+  extremes.operator()<unsigned char>();
+  extremes.operator()<short>();
+  extremes.operator()<unsigned short>();
+  extremes.operator()<int>();
+  extremes.operator()<unsigned>();
+  extremes.operator()<long>();
+  extremes.operator()<unsigned long>();
+  extremes.operator()<long long>();
+  extremes.operator()<unsigned long long>();
+  const std::vector<std::string> written = Take();
+  ASSERT_EQ(written.size(), 4 * std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].type);
+    EXPECT_EQ(std::vector<std::string>(written.begin() + 4 * i, written.begin() + 4 * i + 4),
+              rows[i].images);
+  }
+  // The string form too, for the unsigned ones: 4294967295 fills ten places.
+  char to[12];
+  Put(std::span<char>(to), 4294967295u, 16);
+  EXPECT_EQ(std::string(to, sizeof to), "16#FFFFFFFF#");
+  Put(std::span<char>(to), std::uint64_t{42});
+  EXPECT_EQ(std::string(to, sizeof to), "          42");
+}
+
 // Puts a value in a target that starts filled with '*'; the target as it is
 // afterwards, and the failure if there was one.
 template <typename V>

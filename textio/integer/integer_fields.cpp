@@ -4,8 +4,7 @@
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>
 
-namespace vesk::textio {
-namespace detail {
+namespace vesk::textio::detail {
 namespace {
 
 // An unpadded image: sign + base + '#' + digits + '#' = 1 + 2 + 1 + 64 + 1,
@@ -15,16 +14,23 @@ constexpr int Max_Image = 69;
 constexpr int Field_Buffer = 255;
 static_assert(Field_Buffer >= Max_Image);
 
-template <typename V>
-int Image(V Item, Field Width, Number_Base Base, char* S) noexcept {
-  if constexpr (sizeof(V) == 4) {
-    if (Base != 10) return Set_Image_Based_Integer(Item, Base, Width, S, 0);
-    return Width == 0 ? Set_Image_Integer(Item, S, 0) : Set_Image_Width_Integer(Item, Width, S, 0);
-  } else {
-    if (Base != 10) return Set_Image_Based_Long_Long_Integer(Item, Base, Width, S, 0);
-    return Width == 0 ? Set_Image_Long_Long_Integer(Item, S, 0)
-                      : Set_Image_Width_Long_Long_Integer(Item, Width, S, 0);
-  }
+int Image(std::int32_t Item, Field Width, Number_Base Base, char* S) noexcept {
+  if (Base != 10) return Set_Image_Based_Integer(Item, Base, Width, S, 0);
+  return Width == 0 ? Set_Image_Integer(Item, S, 0) : Set_Image_Width_Integer(Item, Width, S, 0);
+}
+int Image(std::int64_t Item, Field Width, Number_Base Base, char* S) noexcept {
+  if (Base != 10) return Set_Image_Based_Long_Long_Integer(Item, Base, Width, S, 0);
+  return Width == 0 ? Set_Image_Long_Long_Integer(Item, S, 0)
+                    : Set_Image_Width_Long_Long_Integer(Item, Width, S, 0);
+}
+int Image(std::uint32_t Item, Field Width, Number_Base Base, char* S) noexcept {
+  if (Base != 10) return Set_Image_Based_Unsigned(Item, Base, Width, S, 0);
+  return Width == 0 ? Set_Image_Unsigned(Item, S, 0) : Set_Image_Width_Unsigned(Item, Width, S, 0);
+}
+int Image(std::uint64_t Item, Field Width, Number_Base Base, char* S) noexcept {
+  if (Base != 10) return Set_Image_Based_Long_Long_Unsigned(Item, Base, Width, S, 0);
+  return Width == 0 ? Set_Image_Long_Long_Unsigned(Item, S, 0)
+                    : Set_Image_Width_Long_Long_Unsigned(Item, Width, S, 0);
 }
 
 template <typename V>
@@ -48,6 +54,7 @@ void Put_String(std::span<char> To, V Item, Number_Base Base) {
 
 }  // namespace
 
+// The named steps behind the signed forms.
 void Put_Int(File_Type File, std::int32_t Item, Field Width, Number_Base Base) {
   Put_Field(File, Item, Width, Base);
 }
@@ -61,25 +68,45 @@ void Puts_LLI(std::span<char> To, std::int64_t Item, Number_Base Base) {
   Put_String(To, Item, Base);
 }
 
-}  // namespace detail
+}  // namespace vesk::textio::detail
+
+namespace vesk::textio {
 
 void Put(File_Type File, std::int32_t Item, Field Width, Number_Base Base) {
   detail::Put_Int(File, Item, Width, Base);
 }
-void Put(File_Type File, std::int64_t Item, Field Width, Number_Base Base) {
-  detail::Put_LLI(File, Item, Width, Base);
-}
 void Put(std::int32_t Item, Field Width, Number_Base Base) {
   detail::Put_Int(Current_Output(), Item, Width, Base);
-}
-void Put(std::int64_t Item, Field Width, Number_Base Base) {
-  detail::Put_LLI(Current_Output(), Item, Width, Base);
 }
 void Put(std::span<char> To, std::int32_t Item, Number_Base Base) {
   detail::Puts_Int(To, Item, Base);
 }
+void Put(File_Type File, std::int64_t Item, Field Width, Number_Base Base) {
+  detail::Put_LLI(File, Item, Width, Base);
+}
+void Put(std::int64_t Item, Field Width, Number_Base Base) {
+  detail::Put_LLI(Current_Output(), Item, Width, Base);
+}
 void Put(std::span<char> To, std::int64_t Item, Number_Base Base) {
   detail::Puts_LLI(To, Item, Base);
+}
+void Put(File_Type File, std::uint32_t Item, Field Width, Number_Base Base) {
+  detail::Put_Field(File, Item, Width, Base);
+}
+void Put(std::uint32_t Item, Field Width, Number_Base Base) {
+  detail::Put_Field(Current_Output(), Item, Width, Base);
+}
+void Put(std::span<char> To, std::uint32_t Item, Number_Base Base) {
+  detail::Put_String(To, Item, Base);
+}
+void Put(File_Type File, std::uint64_t Item, Field Width, Number_Base Base) {
+  detail::Put_Field(File, Item, Width, Base);
+}
+void Put(std::uint64_t Item, Field Width, Number_Base Base) {
+  detail::Put_Field(Current_Output(), Item, Width, Base);
+}
+void Put(std::span<char> To, std::uint64_t Item, Number_Base Base) {
+  detail::Put_String(To, Item, Base);
 }
 
 }  // namespace vesk::textio

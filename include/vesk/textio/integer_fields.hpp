@@ -16,36 +16,77 @@ inline Field Default_Width = 11;
 inline Number_Base Default_Base = 10;
 
 // The whole field goes to the channel in one Put_Item. Base 10 always gives
-// plain digits, never 10#...#.
+// plain digits, never 10#...#. An unsigned value's based image is its own
+// digits: 4294967295 in base 16 is 16#FFFFFFFF#.
 void Put(File_Type File, std::int32_t Item, Field Width = Default_Width,
          Number_Base Base = Default_Base);
 void Put(File_Type File, std::int64_t Item, Field Width = Default_Width,
          Number_Base Base = Default_Base);
+void Put(File_Type File, std::uint32_t Item, Field Width = Default_Width,
+         Number_Base Base = Default_Base);
+void Put(File_Type File, std::uint64_t Item, Field Width = Default_Width,
+         Number_Base Base = Default_Base);
 // The same on the current output as it is at the moment of the call.
 void Put(std::int32_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
 void Put(std::int64_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+void Put(std::uint32_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+void Put(std::uint64_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
 // Fills all of To, right-justified; LAYOUT_ERROR, To unchanged, when the image
 // is longer than To (an empty To always fails).
 void Put(std::span<char> To, std::int32_t Item, Number_Base Base = Default_Base);
 void Put(std::span<char> To, std::int64_t Item, Number_Base Base = Default_Base);
+void Put(std::span<char> To, std::uint32_t Item, Number_Base Base = Default_Base);
+void Put(std::span<char> To, std::uint64_t Item, Number_Base Base = Default_Base);
 
-// std::int64_t is one of long and long long; the other one gets the same
-// forms so that every signed integer type picks exactly one overload.
+// Every integer type picks exactly one of the forms above, without narrowing:
+// the narrower ones (signed char, short and their unsigned twins) promote to
+// int. The 64-bit types are each one of long and long long; the other one of
+// each pair is forwarded here.
 namespace detail {
 using Other_Long = std::conditional_t<std::is_same_v<std::int64_t, long>, long long, long>;
-using Other_Long_Target = std::conditional_t<sizeof(Other_Long) == 8, std::int64_t, std::int32_t>;
+using Other_Unsigned_Long = std::conditional_t<std::is_same_v<std::uint64_t, unsigned long>,
+                                               unsigned long long, unsigned long>;
+template <typename T>
+using Same_Size_Integer =
+    std::conditional_t<std::is_signed_v<T>,
+                       std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>,
+                       std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>;
 }  // namespace detail
 
 inline void Put(File_Type File, detail::Other_Long Item, Field Width = Default_Width,
                 Number_Base Base = Default_Base) {
-  Put(File, static_cast<detail::Other_Long_Target>(Item), Width, Base);
+  Put(File, static_cast<detail::Same_Size_Integer<detail::Other_Long>>(Item), Width, Base);
 }
 inline void Put(detail::Other_Long Item, Field Width = Default_Width,
                 Number_Base Base = Default_Base) {
-  Put(static_cast<detail::Other_Long_Target>(Item), Width, Base);
+  Put(static_cast<detail::Same_Size_Integer<detail::Other_Long>>(Item), Width, Base);
 }
 inline void Put(std::span<char> To, detail::Other_Long Item, Number_Base Base = Default_Base) {
-  Put(To, static_cast<detail::Other_Long_Target>(Item), Base);
+  Put(To, static_cast<detail::Same_Size_Integer<detail::Other_Long>>(Item), Base);
 }
+inline void Put(File_Type File, detail::Other_Unsigned_Long Item, Field Width = Default_Width,
+                Number_Base Base = Default_Base) {
+  Put(File, static_cast<detail::Same_Size_Integer<detail::Other_Unsigned_Long>>(Item), Width, Base);
+}
+inline void Put(detail::Other_Unsigned_Long Item, Field Width = Default_Width,
+                Number_Base Base = Default_Base) {
+  Put(static_cast<detail::Same_Size_Integer<detail::Other_Unsigned_Long>>(Item), Width, Base);
+}
+inline void Put(std::span<char> To, detail::Other_Unsigned_Long Item,
+                Number_Base Base = Default_Base) {
+  Put(To, static_cast<detail::Same_Size_Integer<detail::Other_Unsigned_Long>>(Item), Base);
+}
+
+// A bool is no number, and the wide character types are no numbers either
+// (char itself is a character: see the channel's Put).
+template <typename T>
+concept Not_A_Number = std::is_same_v<T, bool> || std::is_same_v<T, wchar_t> ||
+    std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+template <Not_A_Number T>
+void Put(File_Type, T, Field = Default_Width, Number_Base = Default_Base) = delete;
+template <Not_A_Number T>
+void Put(T, Field = Default_Width, Number_Base = Default_Base) = delete;
+template <Not_A_Number T>
+void Put(std::span<char>, T, Number_Base = Default_Base) = delete;
 
 }  // namespace vesk::textio
