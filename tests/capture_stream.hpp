@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
-#include <vesk/runtime/failure.hpp>
 
 namespace vesk::test {
 
@@ -24,16 +22,5 @@ struct Sink {
 
 // The stream over `sink`, unbuffered; closing it marks the sink closed.
 std::FILE* Open_Sink(Sink& sink);
-
-// The failure that `action` raises, if any.
-template <class Action>
-std::optional<Failure> Failure_Of(Action action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f;
-  }
-  return std::nullopt;
-}
 
 }  // namespace vesk::test

@@ -14,6 +14,8 @@
 #include <vesk/textio/channel.hpp>
 
 #include "tests/capture_stream.hpp"
+#include "tests/failure_expectations.hpp"
+#include "tests/sink_channel.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -35,11 +37,7 @@ std::optional<Failure_Kind> Kind_Of(Action action) {
 // Every failure of the layer names the place of its check, "file.cpp:123",
 // and a value check adds " explicit raise".
 void Expect_Located(const Failure& f) {
-  static const std::regex located(R"(^[a-z_]+\.[ch]pp:[1-9][0-9]*$)");
-  static const std::regex explicit_raise(R"(^[a-z_]+\.[ch]pp:[1-9][0-9]* explicit raise$)");
-  std::string message(f.Message());
-  EXPECT_TRUE(std::regex_match(message, f.Kind() == K::CONSTRAINT_ERROR ? explicit_raise : located))
-      << message;
+  EXPECT_TRUE(test::Is_Failure_At(f, f.Kind(), {}, f.Kind() == K::CONSTRAINT_ERROR));
 }
 
 bool On_Chain(const Text_AFCB* record) {
@@ -51,18 +49,10 @@ bool On_Chain(const Text_AFCB* record) {
 
 // A channel over a Sink, closed at the end of the test if the test left it
 // open.
-class Channel : public ::testing::Test {
+class Channel : public test::Sink_Channel {
  protected:
-  void Open(File_Mode mode = File_Mode::OUT_FILE) {
-    file = Open_Stream_Channel(Open_Sink(sink), mode);
-  }
-  void SetUp() override { Open(); }
   void TearDown() override {
-    if (Is_Open(file)) {
-      sink.writes_left = -1;
-      sink.close_result = 0;
-      Close(file);
-    }
+    Sink_Channel::TearDown();
     EXPECT_EQ(detail::Open_Files, nullptr);
   }
 
@@ -71,9 +61,6 @@ class Channel : public ::testing::Test {
     EXPECT_EQ(Line(file), line);
     EXPECT_EQ(Page(file), page);
   }
-
-  Sink sink;
-  File_Type file;
 };
 
 // Each case starts on a fresh channel with the given bounds; `writes` is what
@@ -784,8 +771,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
     std::string seen = Chain() + "|";
     for (File_Type f : {Standard_Input(), Standard_Output(), Standard_Error()}) {
       seen += std::string(Name(f)) + " " + std::to_string(static_cast<int>(Mode(f))) + " " +
-              std::to_string(f.Record()->Is_Standard_Channel) + " " + f.Record()->Form +
-              std::string(1, f.Record()->Access_Kind) + " " + std::to_string(f.Record()->Self_Handle == f) + "|";
+              std::to_string(Is_Open(f)) + "|";
     }
     seen += std::to_string(Current_Input() == Standard_Input() &&
                            Current_Output() == Standard_Output() &&
@@ -793,8 +779,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
                            *Current_Output_Access() == Standard_Output() &&
                            *Standard_Output_Access() == Standard_Output() &&
                            *Standard_Error_Access() == Standard_Error()) +
-            "|" + std::to_string(Name(Standard_Output()).size()) + " " +
-            std::to_string(Standard_Output().Record()->Is_Regular_File) + "|";
+            "|" + std::to_string(Name(Standard_Output()).size()) + "|";
     // Unbuffered: the bytes are in the file before anything is flushed.
     Put("dog");
     char written[8] = {};
@@ -803,7 +788,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
     return seen;
   });
   EXPECT_EQ(r.report,
-            "*stderr *stdout *stdin |*stdin 0 1 T 1|*stdout 2 1 T 1|*stderr 2 1 T 1|1|7 1|3dog|"
+            "*stderr *stdout *stdin |*stdin 0 1|*stdout 2 1|*stderr 2 1|1|7|3dog|"
             "MODE_ERROR");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "dog");

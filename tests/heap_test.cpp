@@ -9,6 +9,8 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
 
+#include "tests/failure_expectations.hpp"
+
 namespace vesk {
 namespace {
 
@@ -26,15 +28,10 @@ std::uint32_t Allowance() {
   return detail::Available_Memory();
 }
 
+// A refused request changes nothing.
 void Expect_Storage_Error(const std::function<void()>& request, std::string_view message) {
-  std::uint32_t before = detail::Available_Memory();
-  try {
-    request();
-    ADD_FAILURE() << "no failure; expected " << message;
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.Kind(), Failure_Kind::STORAGE_ERROR);
-    EXPECT_EQ(f.Message(), message);
-  }
+  std::int64_t before = detail::Available_Memory();
+  EXPECT_TRUE(test::Is_Failure(test::Failure_Of(request), Failure_Kind::STORAGE_ERROR, message));
   EXPECT_EQ(detail::Available_Memory(), before);
 }
 

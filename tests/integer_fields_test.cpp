@@ -20,8 +20,9 @@
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/real_fields.hpp>
 
-#include "tests/capture_stream.hpp"
+#include "tests/failure_expectations.hpp"
 #include "tests/integer_reference.hpp"
+#include "tests/sink_channel.hpp"
 
 namespace vesk::textio {
 namespace {
@@ -36,23 +37,14 @@ constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 
 using test::Failure_Of;
 
-class Integer_Channel : public ::testing::Test {
+// The settings go back to their defaults after each test.
+class Integer_Channel : public test::Sink_Channel {
  protected:
-  void SetUp() override {
-    std::FILE* stream = test::Open_Sink(sink_);
-    ASSERT_NE(stream, nullptr);
-    file_ = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
-  }
   void TearDown() override {
-    if (Is_Open(file_)) Close(file_);
+    Sink_Channel::TearDown();
     Default_Width = 11;
     Default_Base = 10;
   }
-  // The writes so far, and forget them.
-  std::vector<std::string> Take() { return std::exchange(sink_.writes, {}); }
-
-  test::Sink sink_;
-  File_Type file_;
 };
 
 std::string Blanks(int n) {
@@ -134,18 +126,18 @@ std::string Label(const Field_Case& c) {
 
 TEST_F(Integer_Channel, FieldReachesTheChannelInOneWrite) {
   for (const auto& c : Fields32) {
-    Put(file_, static_cast<std::int32_t>(c.item), c.width, c.base);
-    Put(file_, c.item, c.width, c.base);
+    Put(file, static_cast<std::int32_t>(c.item), c.width, c.base);
+    Put(file, c.item, c.width, c.base);
     EXPECT_EQ(Take(), (std::vector<std::string>{c.field, c.field})) << Label(c);
   }
   for (const auto& c : Fields64) {
-    Put(file_, c.item, c.width, c.base);
+    Put(file, c.item, c.width, c.base);
     EXPECT_EQ(Take(), std::vector<std::string>{c.field}) << Label(c);
   }
 }
 
 TEST_F(Integer_Channel, CurrentOutputFormsWriteToTheSelectedChannel) {
-  Set_Output(file_);
+  Set_Output(file);
   Put(4251);
   Put(-4251, 12, 16);
   Put(Min64, 0, 16);
@@ -154,12 +146,12 @@ TEST_F(Integer_Channel, CurrentOutputFormsWriteToTheSelectedChannel) {
 }
 
 TEST_F(Integer_Channel, DefaultsAreReadWhenEachCallIsMade) {
-  Set_Output(file_);
+  Set_Output(file);
   Default_Width = 6;
-  Put(file_, 42);
+  Put(file, 42);
   Put(42LL);
   Default_Base = 16;
-  Put(file_, 255);
+  Put(file, 255);
   Put(255, 0);
   Put(std::int64_t{255}, 0);
   char to[8];
@@ -174,26 +166,20 @@ TEST_F(Integer_Channel, DefaultsAreReadWhenEachCallIsMade) {
 
 TEST_F(Integer_Channel, FieldThatDoesNotFitTheLineStartsANewOne) {
   // Handed over whole: the channel moves the field, it never splits it.
-  Set_Line_Length(file_, 10);
-  Put(file_, 4251, 8);
-  Put(file_, 4251, 8);
+  Set_Line_Length(file, 10);
+  Put(file, 4251, 8);
+  Put(file, 4251, 8);
   std::string bytes;
   for (const auto& w : Take()) bytes += w;
   EXPECT_EQ(bytes, "    4251\n    4251");
-  const auto f = Failure_Of([&] { Put(file_, 4251, 11); });
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->Kind(), K::LAYOUT_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Put(file, 4251, 11); }), K::LAYOUT_ERROR));
   EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(Integer_Channel, ChannelFailuresPassThrough) {
-  const auto closed = Failure_Of([] { Put(File_Type(), 4251); });
-  ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->Kind(), K::STATUS_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { Put(File_Type(), 4251); }), K::STATUS_ERROR));
   // This program creates no standard channels, so no output is selected.
-  const auto none = Failure_Of([] { Put(std::int64_t{4251}); });
-  ASSERT_TRUE(none.has_value());
-  EXPECT_EQ(none->Kind(), K::STATUS_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { Put(std::int64_t{4251}); }), K::STATUS_ERROR));
 }
 
 TEST_F(Integer_Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
@@ -212,12 +198,10 @@ TEST_F(Integer_Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
          Put(to, 1, 0);
        }},
   };
-  const std::regex message(R"(\w+\.\w+:\d+ explicit raise)");
   for (const auto& c : cases) {
-    const auto f = Failure_Of([&] { c.call(file_); });
-    ASSERT_TRUE(f.has_value()) << c.what;
-    EXPECT_EQ(f->Kind(), K::CONSTRAINT_ERROR) << c.what;
-    EXPECT_TRUE(std::regex_match(std::string(f->Message()), message)) << f->Message();
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { c.call(file); }), K::CONSTRAINT_ERROR,
+                                    "types.hpp", true))
+        << c.what;
   }
   EXPECT_TRUE(Take().empty());
 }
@@ -245,14 +229,14 @@ TEST_F(Integer_Channel, OverloadsPickIntegersCharactersAndReals) {
     Put(f, 1.5f, 2, 3, 0);
     Put(to, 1.5f);
   });
-  Put(file_, 'A');
-  Put(file_, 0, 5);
-  Put(file_, 7L, 3);
-  Put(file_, 7LL, 3);
-  Put(file_, std::int64_t{-7}, 3);
-  Put(file_, std::int32_t{-7}, 3);
-  Put(file_, short{7}, 3);
-  Put(file_, 7, 3, 16);
+  Put(file, 'A');
+  Put(file, 0, 5);
+  Put(file, 7L, 3);
+  Put(file, 7LL, 3);
+  Put(file, std::int64_t{-7}, 3);
+  Put(file, std::int32_t{-7}, 3);
+  Put(file, short{7}, 3);
+  Put(file, 7, 3, 16);
   EXPECT_EQ(Take(),
             (std::vector<std::string>{"A", "    0", "  7", "  7", " -7", " -7", "  7", "16#7#"}));
 }
@@ -273,10 +257,10 @@ TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
   auto extremes = [&]<typename T>() {
     using L = std::numeric_limits<T>;
     static_assert(Puttable<T>);
-    Put(file_, L::min(), 0);
-    Put(file_, L::max(), 0);
-    Put(file_, L::max(), 0, 16);
-    Put(file_, L::min(), 0, 16);
+    Put(file, L::min(), 0);
+    Put(file, L::max(), 0);
+    Put(file, L::max(), 0, 16);
+    Put(file, L::min(), 0, 16);
   };
   struct Row {
     const char* type;
@@ -377,20 +361,17 @@ TEST(Integer_String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
       {0, 4251, 10}, {0, 0, 10},     {0, -1, 2},      {3, 4251, 10},  {4, -4251, 10},
       {7, 4251, 16}, {8, -4251, 16}, {10, Min32, 10}, {35, Min32, 2},
   };
-  const std::regex message(R"(integer_fields\.cpp:\d+)");
   for (const auto& c : cases) {
     for (const bool wide : {false, true}) {
       const auto [to, f] = wide ? Into(c.length, c.item, c.base)
                                 : Into(c.length, static_cast<std::int32_t>(c.item), c.base);
-      ASSERT_TRUE(f.has_value()) << c.item << " in " << c.length;
-      EXPECT_EQ(f->Kind(), K::LAYOUT_ERROR);
-      EXPECT_TRUE(std::regex_match(std::string(f->Message()), message)) << f->Message();
+      EXPECT_TRUE(test::Is_Failure_At(f, K::LAYOUT_ERROR, "integer_fields.cpp"))
+          << c.item << " in " << c.length;
       EXPECT_EQ(to, std::string(c.length, '*'));
     }
   }
   const auto [to, f] = Into(19, Min64, 10);
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->Kind(), K::LAYOUT_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(f, K::LAYOUT_ERROR, "integer_fields.cpp"));
   EXPECT_EQ(to, std::string(19, '*'));
 }
 

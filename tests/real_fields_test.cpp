@@ -16,8 +16,9 @@
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/real_fields.hpp>
 
-#include "tests/capture_stream.hpp"
+#include "tests/failure_expectations.hpp"
 #include "tests/real_reference.hpp"
+#include "tests/sink_channel.hpp"
 #include "textio/real/real_image.hpp"
 #if defined(__x86_64__) || defined(__i386__)
 #include "textio/real/hardware_extended.hpp"
@@ -44,14 +45,6 @@ std::string Hex(float v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", std::bit_cast<std::uint32_t>(v));
   return text;
-}
-
-void Expect_Failure_At(const std::optional<Failure>& f, K kind, const char* file) {
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->Kind(), kind);
-  EXPECT_TRUE(
-      std::regex_match(std::string(f->Message()), std::regex(std::string(file) + ":[1-9][0-9]*")))
-      << f->Message();
 }
 
 struct Field_Case {
@@ -202,7 +195,7 @@ TEST(Put_To_String, RightJustifiesOrRefusesLeavingTheTargetUnchanged) {
     std::string target(c.length, '#');
     const auto failure = Failure_Of([&] { Put(std::span<char>(target), c.item, c.aft, c.exp); });
     if (c.contents == nullptr) {
-      Expect_Failure_At(failure, K::LAYOUT_ERROR, "real_fields.cpp");
+      EXPECT_TRUE(test::Is_Failure_At(failure, K::LAYOUT_ERROR, "real_fields.cpp"));
       EXPECT_EQ(target, std::string(c.length, '#'));
     } else {
       EXPECT_FALSE(failure.has_value()) << c.contents;
@@ -238,26 +231,12 @@ TEST_F(Real_Settings, AreReadAtEachCall) {
 
 TEST(Put_To_String, RefusesAnOutOfRangeWidthBeforeWriting) {
   char target[12] = "unchanged";
-  const auto failure = Failure_Of([&] { Put(target, 1.0F, 256); });
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->Kind(), K::CONSTRAINT_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Put(target, 1.0F, 256); }), K::CONSTRAINT_ERROR,
+                                  "types.hpp", true));
   EXPECT_STREQ(target, "unchanged");
 }
 
-class Real_Channel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::FILE* stream = test::Open_Sink(sink);
-    ASSERT_NE(stream, nullptr);
-    file = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
-  }
-  void TearDown() override {
-    if (Is_Open(file)) Close(file);
-  }
-
-  test::Sink sink;
-  File_Type file;
-};
+using Real_Channel = test::Sink_Channel;
 
 TEST_F(Real_Channel, EachFieldIsOneBlock) {
   Put(file, 2.124F);
@@ -293,17 +272,14 @@ TEST_F(Real_Channel, AFieldGoesWholeOnTheNextLineOrIsRefused) {
   Put(file, 2.124F);
   EXPECT_EQ(sink.Bytes(), " 2.12400E+00\n 2.12400E+00");
   sink.writes.clear();
-  const auto failure = Failure_Of([&] { Put(file, 2.124F, 3, 6, 6); });
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->Kind(), K::LAYOUT_ERROR);
+  EXPECT_TRUE(
+      test::Is_Failure_At(Failure_Of([&] { Put(file, 2.124F, 3, 6, 6); }), K::LAYOUT_ERROR));
   EXPECT_TRUE(sink.writes.empty());
 }
 
 TEST_F(Real_Channel, AClosedChannelIsRefused) {
   Close(file);
-  const auto failure = Failure_Of([&] { Put(file, 2.124F); });
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->Kind(), K::STATUS_ERROR);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Put(file, 2.124F); }), K::STATUS_ERROR));
 }
 
 // A double or a long double is refused at compile time instead of being
@@ -394,17 +370,17 @@ struct Runaway {
 };
 
 TEST(Adjust_Scale, TheScaleGuardRaisesConstraintError) {
-  Expect_Failure_At(Failure_Of([] { detail::Adjust_Scale(Runaway<true>{}, 0, 6); }),
-                    K::CONSTRAINT_ERROR, "real_image.hpp");
-  Expect_Failure_At(Failure_Of([] { detail::Adjust_Scale(Runaway<false>{}, 0, 6); }),
-                    K::CONSTRAINT_ERROR, "real_image.hpp");
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { detail::Adjust_Scale(Runaway<true>{}, 0, 6); }),
+                                  K::CONSTRAINT_ERROR, "real_image.hpp"));
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { detail::Adjust_Scale(Runaway<false>{}, 0, 6); }),
+                                  K::CONSTRAINT_ERROR, "real_image.hpp"));
   char buffer[detail::Image_Buffer_Length];
-  Expect_Failure_At(
+  EXPECT_TRUE(test::Is_Failure_At(
       Failure_Of([&] { detail::Build_Real_Image<Runaway<true>>(1.0F, buffer, 0, 2, 5, 3); }),
-      K::CONSTRAINT_ERROR, "real_image.hpp");
-  Expect_Failure_At(
+      K::CONSTRAINT_ERROR, "real_image.hpp"));
+  EXPECT_TRUE(test::Is_Failure_At(
       Failure_Of([&] { detail::Build_Real_Image<Runaway<false>>(1.0F, buffer, 0, 2, 5, 0); }),
-      K::CONSTRAINT_ERROR, "real_image.hpp");
+      K::CONSTRAINT_ERROR, "real_image.hpp"));
 }
 
 #if defined(__x86_64__) || defined(__i386__)

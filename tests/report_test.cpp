@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "tests/child_process.hpp"
+#include "tests/program_expectations.hpp"
 
 namespace vesk::test {
 namespace {
-
-const std::vector<std::string> Report_Lines = {
-    "       4251",      "4251",       "dog",
-    "            4251", "      4251", "  7#15252#",
-    "  12#2563#",       "      4251", " 2.12400E+00  2.124000E+00000",
-};
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + '\n';
-  return text;
-}
 
 std::vector<std::string> Lines_Of(const std::string& text) {
   std::vector<std::string> lines;
@@ -31,11 +20,13 @@ std::vector<std::string> Lines_Of(const std::string& text) {
   return lines;
 }
 
+const std::vector<std::string> Report_Lines = Lines_Of(Report_Output);
+
 TEST(Report, TheProgramWritesItsNineLinesAndNothingElse) {
   Child_Result r = Run_Child(VESK_PROGRAM);
   ASSERT_TRUE(r.Exited);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, Joined(Report_Lines));
+  EXPECT_EQ(r.Out, Report_Output);
   EXPECT_EQ(r.Out.size(), 112u);
   EXPECT_EQ(r.Err, "");
 }
@@ -49,7 +40,7 @@ TEST(Report, TheLastLineMarkComesFromTheShutdown) {
   Child_Result r = Run_Child(REPORT_PROGRAM, options);
   ASSERT_TRUE(r.Exited);
   EXPECT_EQ(r.Status, 0);
-  std::string expected = Joined(Report_Lines);
+  std::string expected = Report_Output;
   ASSERT_EQ(expected[110], '0');
   expected.insert(111, "|");
   EXPECT_EQ(r.Out, expected);
