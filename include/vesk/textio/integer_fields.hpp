@@ -88,5 +88,10 @@ template <Not_A_Number T>
 void Put(T, Field = Default_Width, Number_Base = Default_Base) = delete;
 template <Not_A_Number T>
 void Put(std::span<char>, T, Number_Base = Default_Base) = delete;
+// A char is a character (the channel's Put), never the integer of its code:
+// with a width or a base, or into a string, it does not compile.
+void Put(File_Type, char, Field, Number_Base = Default_Base) = delete;
+void Put(char, Field, Number_Base = Default_Base) = delete;
+void Put(std::span<char>, char, Number_Base = Default_Base) = delete;
 
 }  // namespace vesk::textio
