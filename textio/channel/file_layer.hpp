@@ -2,11 +2,13 @@
 // steps that every channel operation is built from. Internal to textio.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 
+#include "textio/channel/channel_guard.hpp"
 #include "textio/channel/record.hpp"
 
 namespace vesk::textio::detail {
@@ -21,16 +23,23 @@ struct Temp_File_Entry {
   Temp_File_Entry* Next;
 };
 
+// The standard channels' records live for the whole run: these never change.
 extern File_Type Standard_In;
 extern File_Type Standard_Out;
 extern File_Type Standard_Err;
-extern File_Type Current_In;
-extern File_Type Current_Out;
-extern File_Type Current_Err;
+// The selections. An operation on the current output reads its channel once,
+// at the call, and then works on that channel under its lock.
+extern std::atomic<File_Type> Current_In;
+extern std::atomic<File_Type> Current_Out;
+extern std::atomic<File_Type> Current_Err;
 // Every open channel, the most recently linked first; changed under the
 // global lock only.
 extern Text_AFCB* Open_Files;
 extern Temp_File_Entry* Temp_Files;
+
+inline File_Type Selected(const std::atomic<File_Type>& Selection) noexcept {
+  return Selection.load(std::memory_order_acquire);
+}
 
 inline void Check_File_Open(File_Type File) {
   if (!File) [[unlikely]]
@@ -44,13 +53,19 @@ inline void Check_Write_Status(File_Type File) {
     Raise_At(Failure_Kind::MODE_ERROR);
 }
 
+// The stream's writes, made under a Channel_Guard: its lock is held already
+// when another thread may run, and not needed when none can.
 inline void Putc(int Byte, Text_AFCB& File) {
-  if (std::fputc(Byte, File.Stream) == EOF) [[unlikely]]
+  if (putc_unlocked(Byte, File.Stream) == EOF) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
+#if defined(__GLIBC__)
+  if (Size != 0 && fwrite_unlocked(Block, Size, 1, File.Stream) != 1) [[unlikely]]
+#else
   if (Size != 0 && std::fwrite(Block, Size, 1, File.Stream) != 1) [[unlikely]]
+#endif
     Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
@@ -63,11 +78,12 @@ void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
 bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 
 // The output steps behind the checked operations, for a channel already
-// known to be open for output.
+// known to be open for output, under the caller's Channel_Guard.
 void Put_Char(Text_AFCB& File, char Item);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
 
-// Ends an unfinished line of a channel that is being closed.
-void Terminate_Line(File_Type File);
+// Ends an unfinished line of a channel that is being closed, under the
+// caller's Channel_Guard.
+void Terminate_Line(Text_AFCB& File);
 
 }  // namespace vesk::textio::detail

@@ -1,5 +1,18 @@
 // Text channels: line-oriented output over a C stdio stream that counts
 // columns, lines and pages, may bound lines and pages, and never cuts a field.
+//
+// Threads. Every operation below is atomic with respect to other threads'
+// operations on the same channel, and on other channels over the same stream:
+// a character, a string, a field, Put_Line with its line mark, New_Line with
+// all its marks, New_Page, Set_Col and Set_Line with what they write, and
+// each query, which sees the counters as they stand between two operations.
+// Stdio calls on the stream (a printf to stdout) wait for the operation too.
+// So any number of threads may share a channel, the current output and the
+// standard channels. A sequence of operations is not atomic: between one
+// thread's field and its New_Line another thread's output may come. The
+// selections may be changed while other threads write: an operation without a
+// File acts on the channel selected at its call. Close and Finalize release
+// what handles refer to: close a channel once no other thread uses it.
 #pragma once
 
 #include <cstdio>
@@ -98,7 +111,8 @@ void Close(File_Type& File);
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 
 // Start-up: the three standard channels, selected, chained, and standard
-// output and standard error made unbuffered.
+// output and standard error made unbuffered. Called before other threads use
+// the channels.
 void Create_Standard_Channels();
 // Shutdown: closes every open channel, newest first, then deletes the
 // temporary files.

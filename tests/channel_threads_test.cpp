@@ -1,0 +1,143 @@
+// Several threads writing whole lines and fields to one channel at once.
+// Lines are bounded to the width of every line and field, so that a field
+// goes out character by character and each line of the output is exactly one
+// operation: a torn or interleaved operation shows as a line that is not one
+// of the expected ones.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
+
+#include "tests/capture_stream.hpp"
+
+namespace vesk::textio {
+namespace {
+
+constexpr int Width = 12;
+constexpr int Threads = 8;
+
+// Thread i's line k: "t<i> l<k>" padded with dots to the width.
+std::string Line_Text(int thread, int k) {
+  std::string text = "t" + std::to_string(thread) + " l" + std::to_string(k);
+  text.resize(Width, '.');
+  return text;
+}
+
+// The integer field of thread i's round k, right-justified in the width.
+std::string Integer_Text(int thread, int k) {
+  std::string digits = std::to_string(thread * 1000000 + k);
+  return std::string(Width - digits.size(), ' ') + digits;
+}
+
+// The lines of `bytes` split at its line marks; a page mark starts the line
+// after it, and is taken off it and counted.
+struct Split {
+  std::vector<std::string> lines;  // the last one is what follows the last mark
+  int line_marks = 0;
+  int page_marks = 0;
+};
+
+Split Split_Lines(const std::string& bytes) {
+  Split split;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\n') {
+      split.lines.push_back(line);
+      line.clear();
+      ++split.line_marks;
+    } else if (c == '\f' && line.empty()) {
+      ++split.page_marks;
+    } else {
+      line += c;
+    }
+  }
+  split.lines.push_back(line);
+  return split;
+}
+
+// Every expected line once, and each thread's lines in the order it wrote
+// them; `expected` maps each line to its thread and its place in that
+// thread's sequence.
+void Expect_Whole_Lines(const std::vector<std::string>& lines,
+                        const std::map<std::string, std::pair<int, int>>& expected) {
+  std::map<std::string, int> seen;
+  std::vector<int> next(Threads, 0);
+  int unexpected = 0;
+  for (const std::string& line : lines) {
+    auto place = expected.find(line);
+    if (place == expected.end()) {
+      if (++unexpected <= 5) ADD_FAILURE() << "torn or mixed line [" << line << "]";
+      continue;
+    }
+    ++seen[line];
+    auto [thread, order] = place->second;
+    EXPECT_EQ(order, next[thread]) << "out of order: [" << line << "]";
+    next[thread] = order + 1;
+  }
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_EQ(seen.size(), expected.size());
+  for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << "[" << line << "]";
+}
+
+TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
+  constexpr int Rounds = 400;
+  constexpr Count Page_Length = 50;
+  constexpr float Real = 2.124F;
+  const std::string real_text = "   2.124E+00";  // Fore 4, Aft 3, Exp 3: the width
+  ASSERT_EQ(real_text.size(), std::size_t{Width});
+
+  test::Sink sink;
+  File_Type file = Open_Stream_Channel(test::Open_Sink(sink), File_Mode::OUT_FILE);
+  Set_Line_Length(file, Width);
+  Set_Page_Length(file, Page_Length);
+
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i) {
+    threads.emplace_back([file, i] {
+      for (int k = 0; k < Rounds; ++k) {
+        Put_Line(file, Line_Text(i, k));
+        Put(file, i * 1000000 + k, Width);
+        Put(file, Real, 4, 3, 3);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const Split split = Split_Lines(sink.Bytes());
+  // Each thread's line and integer field are its own; the real fields are
+  // all alike and are counted apart.
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) {
+      expected[Line_Text(i, k)] = {i, 2 * k};
+      expected[Integer_Text(i, k)] = {i, 2 * k + 1};
+    }
+  }
+  std::vector<std::string> own;
+  int reals = 0;
+  for (const std::string& line : split.lines) {
+    if (line == real_text) {
+      ++reals;
+    } else if (!line.empty() || &line != &split.lines.back()) {
+      own.push_back(line);
+    }
+  }
+  EXPECT_EQ(reals, Threads * Rounds);
+  Expect_Whole_Lines(own, expected);
+
+  // The counters went with the bytes: every line mark moved Line, each full
+  // page turned it back to 1, and Col is past what follows the last mark.
+  EXPECT_EQ(Col(file), 1 + static_cast<Count>(split.lines.back().size()));
+  EXPECT_EQ(Page(file), 1 + split.page_marks);
+  EXPECT_EQ(Line(file) - 1 + (Page(file) - 1) * Page_Length, split.line_marks);
+  EXPECT_EQ(split.page_marks, split.line_marks / Page_Length);
+  Close(file);
+}
+
+}  // namespace
+}  // namespace vesk::textio

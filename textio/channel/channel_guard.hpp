@@ -1,0 +1,78 @@
+// What keeps one operation on a channel whole when other threads use the same
+// channel, or another channel over the same stream. Internal to textio.
+#pragma once
+
+#include <cstdio>
+
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define VESK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESK_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(VESK_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+#include "textio/channel/record.hpp"
+
+namespace vesk::textio::detail {
+
+// Whether another thread may be running. The C library knows: it clears its
+// flag when the process starts its second thread, and a thread can only be
+// started between two operations, never inside one.
+inline bool Other_Threads_May_Run() noexcept {
+#if __has_include(<sys/single_threaded.h>)
+  return !__libc_single_threaded;
+#else
+  return true;
+#endif
+}
+
+// Holds the lock of the channel's stream for the scope, and lets it go
+// however the scope is left: normally, by a failure raised inside the
+// operation, or by a processor fault thrown from a signal handler through it.
+//
+// The stream's own lock is the channel's lock: the stream's writes inside
+// the scope then take it again without another atomic step (it is
+// re-entrant), or not at all through the unlocked calls of Putc and
+// Write_Buf, so a shared channel costs one atomic pair per operation, as a
+// single stdio call does; channels over the same stream, and stdio calls on
+// it, wait for each other. Taking it needs no system call and no allocation
+// unless another thread holds it. While the process has one thread there is
+// nothing to wait for and nothing is taken.
+class Channel_Guard {
+ public:
+  explicit Channel_Guard(Text_AFCB& File) noexcept
+      : stream_(Other_Threads_May_Run() ? File.Stream : nullptr) {
+    // A standard channel that has not been set up has no stream, and no
+    // operation that writes gets this far on it.
+    if (stream_ == nullptr) return;
+    flockfile(stream_);
+#if defined(VESK_THREAD_SANITIZER)
+    // The sanitizer does not see the C library's lock; it is told.
+    __tsan_acquire(stream_);
+#endif
+  }
+
+  ~Channel_Guard() {
+    if (stream_ == nullptr) return;
+#if defined(VESK_THREAD_SANITIZER)
+    __tsan_release(stream_);
+#endif
+    funlockfile(stream_);
+  }
+
+  Channel_Guard(const Channel_Guard&) = delete;
+  Channel_Guard& operator=(const Channel_Guard&) = delete;
+
+ private:
+  std::FILE* stream_;
+};
+
+}  // namespace vesk::textio::detail
