@@ -1,10 +1,12 @@
-// Several threads writing whole lines and fields to one channel at once.
+// Several threads writing whole lines and fields to one channel at once: to a
+// capture stream in this process, and to standard output in a child process.
 // Lines are bounded to the width of every line and field, so that a field
 // goes out character by character and each line of the output is exactly one
 // operation: a torn or interleaved operation shows as a line that is not one
 // of the expected ones.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +16,8 @@
 #include <vesk/textio/real_fields.hpp>
 
 #include "tests/capture_stream.hpp"
+#include "tests/child_process.hpp"
+#include "tests/program_expectations.hpp"
 
 namespace vesk::textio {
 namespace {
@@ -21,7 +25,8 @@ namespace {
 constexpr int Width = 12;
 constexpr int Threads = 8;
 
-// Thread i's line k: "t<i> l<k>" padded with dots to the width.
+// Thread i's line k, as first_use_program writes it too: "t<i> l<k>" padded
+// with dots to the width.
 std::string Line_Text(int thread, int k) {
   std::string text = "t" + std::to_string(thread) + " l" + std::to_string(k);
   text.resize(Width, '.');
@@ -137,6 +142,38 @@ TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
   EXPECT_EQ(Line(file) - 1 + (Page(file) - 1) * Page_Length, split.line_marks);
   EXPECT_EQ(split.page_marks, split.line_marks / Page_Length);
   Close(file);
+}
+
+TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
+  constexpr int Rounds = 300;
+  test::Child_Options options;
+  options.Arguments = {"threads", std::to_string(Threads), std::to_string(Rounds)};
+  test::Child_Result r = test::Run_Child(FIRST_USE_PROGRAM, options);
+  ASSERT_TRUE(r.Exited) << test::Describe(r);
+  ASSERT_EQ(r.Status, 0) << test::Describe(r);
+
+  Split split = Split_Lines(r.Out);
+  // The exit ends the last line: nothing follows the last mark.
+  EXPECT_EQ(split.lines.back(), "");
+  split.lines.pop_back();
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) {
+      expected[Line_Text(i, k)] = {i, 2 * k};
+      expected[Integer_Text(i, k)] = {i, 2 * k + 1};
+    }
+  }
+  Expect_Whole_Lines(split.lines, expected);
+  EXPECT_EQ(split.page_marks, 0);
+
+  // Col, Line and Page as the program saw them once its threads were done:
+  // the exit's line mark is the one mark that Line had not yet counted when
+  // the last operation left the line open.
+  int col = 0, line = 0, page = 0;
+  ASSERT_EQ(std::sscanf(r.Err.c_str(), "%d %d %d", &col, &line, &page), 3) << r.Err;
+  EXPECT_TRUE(col == 1 || col == Width + 1) << col;
+  EXPECT_EQ(line, split.line_marks + 1 - (col == 1 ? 0 : 1));
+  EXPECT_EQ(page, 1);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ void Close(File_Type& File) {
 }
 
 void Finalize() {
+  Finalize_Called.store(true, std::memory_order_relaxed);
+  // Nothing is set up on first use once the layer has been shut down.
+  Set_Up_Settled.store(true, std::memory_order_release);
   Global_Lock_Guard lock;
   for (Text_AFCB* f = Open_Files; f != nullptr;) {
     Text_AFCB* next = f->Next;

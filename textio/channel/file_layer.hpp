@@ -37,7 +37,25 @@ extern std::atomic<File_Type> Current_Err;
 extern Text_AFCB* Open_Files;
 extern Temp_File_Entry* Temp_Files;
 
+// Whether the standard channels' set-up is settled: done (by
+// Create_Standard_Channels or on first use), or left to a program that began
+// by opening a channel of its own, or past because the layer was finalized.
+extern std::atomic<bool> Set_Up_Settled;
+// Whether Finalize has been called; the exit does not call it again.
+extern std::atomic<bool> Finalize_Called;
+
+// Sets the standard channels up unless the set-up is settled.
+void Set_Up_On_First_Use() noexcept;
+
+// Every way to the standard channels or the selections passes here first:
+// one load and a branch that is taken once per run.
+inline void Settle_Set_Up() noexcept {
+  if (!Set_Up_Settled.load(std::memory_order_acquire)) [[unlikely]]
+    Set_Up_On_First_Use();
+}
+
 inline File_Type Selected(const std::atomic<File_Type>& Selection) noexcept {
+  Settle_Set_Up();
   return Selection.load(std::memory_order_acquire);
 }
 

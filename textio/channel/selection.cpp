@@ -1,4 +1,6 @@
-// The current selections and the standard channels' handles.
+// The current selections and the standard channels' handles. Each of these
+// settles the set-up first, so a program that starts by asking for them finds
+// them set up.
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -39,21 +41,27 @@ const File_Type* Current_Input_Access() noexcept {
 }
 
 File_Type Standard_Output() noexcept {
+  Settle_Set_Up();
   return Standard_Out;
 }
 File_Type Standard_Error() noexcept {
+  Settle_Set_Up();
   return Standard_Err;
 }
 File_Type Standard_Input() noexcept {
+  Settle_Set_Up();
   return Standard_In;
 }
 const File_Type* Standard_Output_Access() noexcept {
+  Settle_Set_Up();
   return &Standard_Out;
 }
 const File_Type* Standard_Error_Access() noexcept {
+  Settle_Set_Up();
   return &Standard_Err;
 }
 const File_Type* Standard_Input_Access() noexcept {
+  Settle_Set_Up();
   return &Standard_In;
 }
 

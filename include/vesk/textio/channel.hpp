@@ -12,7 +12,9 @@
 // thread's field and its New_Line another thread's output may come. The
 // selections may be changed while other threads write: an operation without a
 // File acts on the channel selected at its call. Close and Finalize release
-// what handles refer to: close a channel once no other thread uses it.
+// what handles refer to: close a channel once no other thread uses it, and
+// let the threads that write finish before the program ends, whose exit
+// finalizes the channels (see Create_Standard_Channels).
 #pragma once
 
 #include <cstdio>
@@ -110,12 +112,21 @@ void Close(File_Type& File);
 // channels. Closing it closes the stream.
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 
-// Start-up: the three standard channels, selected, chained, and standard
-// output and standard error made unbuffered. Called before other threads use
-// the channels.
+// Set-up and shutdown need no call. The first use of the current output,
+// error or input, or of a standard channel, from any thread, sets the
+// standard channels up; when the program ends by returning from main or by
+// exit() without having called Finalize, Finalize runs then, after the
+// program's own static objects are destroyed, so its unfinished lines are
+// ended. A program may still call both itself, as below.
+//
+// The three standard channels, selected, chained, and standard output and
+// standard error made unbuffered; once they exist, it does nothing. A program
+// that opens a channel of its own before it has used the standard ones sets
+// them up itself: until it calls this, nothing is selected. Called before
+// other threads use the channels, if at all.
 void Create_Standard_Channels();
-// Shutdown: closes every open channel, newest first, then deletes the
-// temporary files.
+// Closes every open channel, newest first, then deletes the temporary files.
+// It may be called again; nothing is set up on first use afterwards.
 void Finalize();
 
 }  // namespace vesk::textio
