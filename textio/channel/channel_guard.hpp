@@ -2,6 +2,7 @@
 // channel, or another channel over the same stream. Internal to textio.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #if __has_include(<sys/single_threaded.h>)
@@ -34,18 +35,33 @@ inline bool Other_Threads_May_Run() noexcept {
 #endif
 }
 
+// The stream's writes, made under a Channel_Guard: the lock is held already
+// when another thread may run, and not needed when none can. Not noexcept: a
+// fault in the copy is thrown through them.
+inline int Stream_Putc(int Byte, std::FILE* Stream) {
+  return putc_unlocked(Byte, Stream);
+}
+
+inline std::size_t Stream_Write(const char* Block, std::size_t Size, std::FILE* Stream) {
+#if defined(__GLIBC__)
+  return fwrite_unlocked(Block, Size, 1, Stream);
+#else
+  return std::fwrite(Block, Size, 1, Stream);
+#endif
+}
+
 // Holds the lock of the channel's stream for the scope, and lets it go
 // however the scope is left: normally, by a failure raised inside the
 // operation, or by a processor fault thrown from a signal handler through it.
 //
-// The stream's own lock is the channel's lock: the stream's writes inside
-// the scope then take it again without another atomic step (it is
-// re-entrant), or not at all through the unlocked calls of Putc and
-// Write_Buf, so a shared channel costs one atomic pair per operation, as a
-// single stdio call does; channels over the same stream, and stdio calls on
-// it, wait for each other. Taking it needs no system call and no allocation
-// unless another thread holds it. While the process has one thread there is
-// nothing to wait for and nothing is taken.
+// The stream's own lock is the channel's lock. The writes inside the scope
+// are the stream's unlocked ones, so an operation costs one atomic pair, where
+// each stdio call it made took one before; channels over the same stream, and
+// stdio calls on it, wait for each other. Taking it needs no system call and
+// no allocation unless another thread holds it, and it is re-entrant, as the
+// shutdown needs when a failure raised inside an operation ends the run
+// before that operation has been left. While the process has one thread
+// there is nothing to wait for and nothing is taken.
 class Channel_Guard {
  public:
   explicit Channel_Guard(Text_AFCB& File) noexcept

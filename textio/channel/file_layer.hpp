@@ -9,7 +9,6 @@
 #include <vesk/textio/channel.hpp>
 
 #include "textio/channel/channel_guard.hpp"
-#include "textio/channel/record.hpp"
 
 namespace vesk::textio::detail {
 
@@ -27,15 +26,39 @@ struct Temp_File_Entry {
 extern File_Type Standard_In;
 extern File_Type Standard_Out;
 extern File_Type Standard_Err;
+// Every open channel, the most recently linked first; changed under the
+// global lock only, as are the temporary files.
+extern Text_AFCB* Open_Files;
+extern Temp_File_Entry* Temp_Files;
+// A failure's message names the line of its check: these stay on theirs.
+
+inline void Check_File_Open(File_Type File) {
+  if (!File) [[unlikely]]
+    Raise_At(Failure_Kind::STATUS_ERROR);
+}
+
+inline void Check_Write_Status(File_Type File) {
+  if (!File) [[unlikely]]
+    Raise_At(Failure_Kind::STATUS_ERROR);
+  if (File.Record()->Mode == File_Mode::IN_FILE) [[unlikely]]
+    Raise_At(Failure_Kind::MODE_ERROR);
+}
+
+inline void Putc(int Byte, Text_AFCB& File) {
+  if (Stream_Putc(Byte, File.Stream) == EOF) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
+  if (Size != 0 && Stream_Write(Block, Size, File.Stream) != 1) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
 // The selections. An operation on the current output reads its channel once,
-// at the call, and then works on that channel under its lock.
+// at the call, and then works on that channel under its guard.
 extern std::atomic<File_Type> Current_In;
 extern std::atomic<File_Type> Current_Out;
 extern std::atomic<File_Type> Current_Err;
-// Every open channel, the most recently linked first; changed under the
-// global lock only.
-extern Text_AFCB* Open_Files;
-extern Temp_File_Entry* Temp_Files;
 
 // Whether the standard channels' set-up is settled: done (by
 // Create_Standard_Channels or on first use), or left to a program that began
@@ -57,34 +80,6 @@ inline void Settle_Set_Up() noexcept {
 inline File_Type Selected(const std::atomic<File_Type>& Selection) noexcept {
   Settle_Set_Up();
   return Selection.load(std::memory_order_acquire);
-}
-
-inline void Check_File_Open(File_Type File) {
-  if (!File) [[unlikely]]
-    Raise_At(Failure_Kind::STATUS_ERROR);
-}
-
-inline void Check_Write_Status(File_Type File) {
-  if (!File) [[unlikely]]
-    Raise_At(Failure_Kind::STATUS_ERROR);
-  if (File.Record()->Mode == File_Mode::IN_FILE) [[unlikely]]
-    Raise_At(Failure_Kind::MODE_ERROR);
-}
-
-// The stream's writes, made under a Channel_Guard: its lock is held already
-// when another thread may run, and not needed when none can.
-inline void Putc(int Byte, Text_AFCB& File) {
-  if (putc_unlocked(Byte, File.Stream) == EOF) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
-}
-
-inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
-#if defined(__GLIBC__)
-  if (Size != 0 && fwrite_unlocked(Block, Size, 1, File.Stream) != 1) [[unlikely]]
-#else
-  if (Size != 0 && std::fwrite(Block, Size, 1, File.Stream) != 1) [[unlikely]]
-#endif
-    Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 void Chain_File(Text_AFCB& File);
