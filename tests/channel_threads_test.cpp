@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +145,56 @@ TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
   Close(file);
 }
 
+// An operation that fails lets go of its channel: after another thread's
+// failed operation, the stream's lock is free, and the channel writes on.
+struct Failing_Case {
+  const char* what;
+  void (*prepare)(File_Type, test::Sink&);
+  void (*act)(File_Type);
+  Failure_Kind kind;
+};
+
+const Failing_Case failing_cases[] = {
+    {"field longer than the line", [](File_Type f, test::Sink&) { Set_Line_Length(f, 5); },
+     [](File_Type f) { Put_Item(f, "123456"); }, Failure_Kind::LAYOUT_ERROR},
+    {"refused write", [](File_Type, test::Sink& sink) { sink.writes_left = 0; },
+     [](File_Type f) { Put(f, "ab"); }, Failure_Kind::DEVICE_ERROR},
+    {"second block of a long line refused",
+     [](File_Type, test::Sink& sink) { sink.writes_left = 1; },
+     [](File_Type f) { Put_Line(f, std::string(600, 'x')); }, Failure_Kind::DEVICE_ERROR},
+    {"line mark of a bounded line refused",
+     [](File_Type f, test::Sink& sink) {
+       Set_Line_Length(f, 2);
+       Put(f, "ab");
+       sink.writes_left = 0;
+     },
+     [](File_Type f) { Put(f, 'c'); }, Failure_Kind::DEVICE_ERROR},
+};
+
+TEST(Channel_Threads, AFailedOperationLetsGoOfTheChannel) {
+  for (const Failing_Case& c : failing_cases) {
+    SCOPED_TRACE(c.what);
+    test::Sink sink;
+    std::FILE* stream = test::Open_Sink(sink);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
+    c.prepare(file, sink);
+    std::optional<Failure_Kind> kind;
+    std::thread([&] {
+      auto failure = test::Failure_Of([&] { c.act(file); });
+      if (failure) kind = failure->Kind();
+    }).join();
+    EXPECT_EQ(kind, c.kind);
+    ASSERT_EQ(ftrylockfile(stream), 0) << "the failed operation still holds the stream";
+    funlockfile(stream);
+    sink.writes_left = -1;
+    sink.writes.clear();
+    Set_Line_Length(file, 0);
+    Put_Line(file, "after");
+    EXPECT_EQ(sink.Bytes().substr(sink.Bytes().size() - 6), "after\n");
+    Close(file);
+  }
+}
+
 TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
   constexpr int Rounds = 300;
   test::Child_Options options;
@@ -174,6 +225,19 @@ TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
   EXPECT_TRUE(col == 1 || col == Width + 1) << col;
   EXPECT_EQ(line, split.line_marks + 1 - (col == 1 ? 0 : 1));
   EXPECT_EQ(page, 1);
+}
+
+// A processor fault inside an operation, thrown from the signal handler
+// through the C library's copy, lets go of the channel too. (In the Fault
+// suite: faults cannot be thrown through ThreadSanitizer's handler.)
+TEST(Fault, InsideAnOperationOnASharedChannelLetsGoOfTheChannel) {
+  test::Child_Options options;
+  options.Arguments = {"bad-string-shared"};
+  test::Child_Result r = test::Run_Child(FAULT_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << test::Describe(r);
+  EXPECT_EQ(r.Status, 0) << test::Describe(r);
+  EXPECT_EQ(r.Out, "PROGRAM_ERROR\nfree\n");
+  EXPECT_EQ(r.Err, "");
 }
 
 }  // namespace
