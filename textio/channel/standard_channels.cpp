@@ -30,18 +30,14 @@ void Fill_Standard(File_Type File, std::FILE* Stream, const char* Name, File_Mod
   f.Is_Temporary = false;
   f.Is_Standard_Channel = true;
   f.Is_Text_Mode = true;
-  f.Shared_Status = Shared_Status_Type::YES;
   f.Access_Kind = 'T';
-  f.Next = f.Prev = nullptr;
-  f.Page = f.Line = f.Col = 1;
-  f.Line_Length = f.Page_Length = Unbounded;
   f.Self_Handle = File;
-  f.Line_Mark_Pending = f.Page_Mark_Pending = false;
 }
 
 // Under the global lock, before the set-up is settled: until then no other
 // thread has any business with the standard records.
 void Build_Standard_Channels() {
+  for (File_Type f : {Standard_In, Standard_Out, Standard_Err}) *f.Record() = Text_AFCB{};
   Current_In.store(Standard_In, std::memory_order_relaxed);
   Current_Out.store(Standard_Out, std::memory_order_relaxed);
   Current_Err.store(Standard_Err, std::memory_order_relaxed);

@@ -120,10 +120,11 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 // ended. A program may still call both itself, as below.
 //
 // The three standard channels, selected, chained, and standard output and
-// standard error made unbuffered; once they exist, it does nothing. A program
-// that opens a channel of its own before it has used the standard ones sets
-// them up itself: until it calls this, nothing is selected. Called before
-// other threads use the channels, if at all.
+// standard error made unbuffered; once they have been set up, by a call or on
+// first use, it does nothing, also after Finalize. A program that opens a
+// channel of its own before it has used the standard ones sets them up itself:
+// until it calls this, nothing is selected. Called before other threads use
+// the channels, if at all.
 void Create_Standard_Channels();
 // Closes every open channel, newest first, then deletes the temporary files.
 // It may be called again; nothing is set up on first use afterwards.
