@@ -35,6 +35,19 @@ inline bool Other_Threads_May_Run() noexcept {
 #endif
 }
 
+// The stream's block write without its lock, called through a pointer the
+// compiler cannot see through: one that knows the C library takes its write
+// for a call that never throws, and would leave a guard's release off the
+// way of a processor fault thrown from inside the copy (or of a failure
+// thrown by a stream's own write function).
+#if defined(__GLIBC__)
+inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
+                                                    std::FILE*) = fwrite_unlocked;
+#else
+inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
+                                                    std::FILE*) = std::fwrite;
+#endif
+
 // The stream's writes, made under a Channel_Guard: the lock is held already
 // when another thread may run, and not needed when none can. Not noexcept: a
 // fault in the copy is thrown through them.
@@ -43,11 +56,7 @@ inline int Stream_Putc(int Byte, std::FILE* Stream) {
 }
 
 inline std::size_t Stream_Write(const char* Block, std::size_t Size, std::FILE* Stream) {
-#if defined(__GLIBC__)
-  return fwrite_unlocked(Block, Size, 1, Stream);
-#else
-  return std::fwrite(Block, Size, 1, Stream);
-#endif
+  return Unlocked_Write(Block, Size, 1, Stream);
 }
 
 // Holds the lock of the channel's stream for the scope, and lets it go
