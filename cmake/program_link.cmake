@@ -13,7 +13,7 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX -static-pie VESK_LINKER_HAS_STATIC_PIE)
 
 function(vesk_link_program target)
-  if(VESK_SANITIZE OR NOT VESK_LINKER_HAS_STATIC_PIE)
+  if(VESK_SANITIZE OR VESK_TSAN OR NOT VESK_LINKER_HAS_STATIC_PIE)
     return()
   endif()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

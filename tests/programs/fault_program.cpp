@@ -9,11 +9,15 @@
 //   bad-string  a string from unreadable memory put to a buffered channel, so
 //               the fault comes inside the C library's copy into the buffer
 //   after-run   a null read after the run has returned
+//   bad-string-shared  bad-string taken by the program while a second thread
+//               has run, so the channel's lock is taken; then another thread
+//               tries the channel's stream and writes "free" or "held"
 #include <sys/mman.h>
 
 #include <climits>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 
@@ -76,11 +80,12 @@ int (*volatile Recurse_Call)(int) = Recurse;
 int (*volatile Recurse_Large_Call)(int) = Recurse_Large;
 
 // A buffered channel on /dev/null, opened once and kept.
+std::FILE* Buffered_Stream = nullptr;
 vesk::textio::File_Type Buffered_Channel() {
   static vesk::textio::File_Type channel = [] {
-    std::FILE* stream = std::fopen("/dev/null", "w");
-    std::setvbuf(stream, nullptr, _IOFBF, 4096);
-    return vesk::textio::Open_Stream_Channel(stream, vesk::textio::File_Mode::OUT_FILE);
+    Buffered_Stream = std::fopen("/dev/null", "w");
+    std::setvbuf(Buffered_Stream, nullptr, _IOFBF, 4096);
+    return vesk::textio::Open_Stream_Channel(Buffered_Stream, vesk::textio::File_Mode::OUT_FILE);
   }();
   return channel;
 }
@@ -105,7 +110,24 @@ void Fault(std::string_view what) {
   if (what == "recursion-large") Sink = Recurse_Large_Call(0);
 }
 
+void Shared_Bad_String() {
+  // Once a second thread has run, channel operations take their lock.
+  std::thread([] {}).join();
+  try {
+    Put_Unreadable_String();
+  } catch (const vesk::Failure& failure) {
+    vesk::textio::Put_Line(vesk::Full_Name(failure.Kind()));
+  }
+  bool free = false;
+  std::thread([&free] {
+    free = ftrylockfile(Buffered_Stream) == 0;
+    if (free) funlockfile(Buffered_Stream);
+  }).join();
+  vesk::textio::Put_Line(free ? "free" : "held");
+}
+
 void Body() {
+  if (Mode == "bad-string-shared") return Shared_Bad_String();
   constexpr std::string_view handled = "-handled";
   if (!Mode.ends_with(handled)) return Fault(Mode);
   for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,8 @@
 // Writing to a channel: characters, strings, fields, line and page marks, and
-// the counters and bounds that go with them.
+// the counters and bounds that go with them. Each operation takes the
+// channel's lock once, after its checks, and does its work with the unlocked
+// steps below; a form without a channel reads the current output once, at the
+// call.
 #include <cstring>
 #include <vesk/textio/channel.hpp>
 
@@ -7,6 +10,7 @@
 
 namespace vesk::textio {
 
+using detail::Channel_Guard;
 using detail::Check_File_Open;
 using detail::Check_Write_Status;
 using detail::Count_Last;
@@ -14,6 +18,7 @@ using detail::Current_Out;
 using detail::New_Line_Marks;
 using detail::Put_Char;
 using detail::Putc;
+using detail::Selected;
 using detail::Write_Buf;
 
 namespace detail {
@@ -65,9 +70,7 @@ inline void Put_String(Text_AFCB& File, std::string_view Item) {
 
 // A field is never split: it goes on this line if it fits, else on a fresh
 // one, else nowhere.
-void Check_On_One_Line(File_Type File, std::size_t Length) {
-  Check_Write_Status(File);
-  Text_AFCB& f = *File.Record();
+void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
   if (f.Line_Length == Unbounded) return;
   auto line_length = static_cast<std::size_t>(f.Line_Length);
   if (Length > line_length) Raise_At(Failure_Kind::LAYOUT_ERROR);
@@ -89,25 +92,30 @@ void New_Page_Marks(Text_AFCB& File) {
 
 void Put(File_Type File, char Item) {
   Check_Write_Status(File);
-  Put_Char(*File.Record(), Item);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  Put_Char(f, Item);
 }
 
 void Put(char Item) {
-  Put(Current_Out, Item);
+  Put(Selected(Current_Out), Item);
 }
 
 void Put(File_Type File, std::string_view Item) {
   Check_Write_Status(File);
-  Put_String(*File.Record(), Item);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  Put_String(f, Item);
 }
 
 void Put(std::string_view Item) {
-  Put(Current_Out, Item);
+  Put(Selected(Current_Out), Item);
 }
 
 void Put_Line(File_Type File, std::string_view Item) {
   Check_Write_Status(File);
   Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
   if (f.Line_Length != Unbounded) {
     Put_String(f, Item);
     New_Line_Marks(f, 1);
@@ -148,96 +156,117 @@ void Put_Line(File_Type File, std::string_view Item) {
 }
 
 void Put_Line(std::string_view Item) {
-  Put_Line(Current_Out, Item);
+  Put_Line(Selected(Current_Out), Item);
 }
 
 void New_Line(File_Type File, Positive_Count Spacing) {
   if (Spacing < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Write_Status(File);
-  New_Line_Marks(*File.Record(), Spacing);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  New_Line_Marks(f, Spacing);
 }
 
 void New_Line(Positive_Count Spacing) {
-  New_Line(Current_Out, Spacing);
+  New_Line(Selected(Current_Out), Spacing);
 }
 
 void New_Page(File_Type File) {
   Check_Write_Status(File);
-  New_Page_Marks(*File.Record());
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  New_Page_Marks(f);
 }
 
 void New_Page() {
-  New_Page(Current_Out);
+  New_Page(Selected(Current_Out));
 }
 
 void Put_Item(File_Type File, std::string_view Str) {
-  Check_On_One_Line(File, Str.size());
-  Put_String(*File.Record(), Str);
+  Check_Write_Status(File);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  Check_On_One_Line(f, Str.size());
+  Put_String(f, Str);
 }
 
 void Set_Line_Length(File_Type File, Count To) {
   if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Write_Status(File);
-  File.Record()->Line_Length = To;
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  f.Line_Length = To;
 }
 
 void Set_Line_Length(Count To) {
-  Set_Line_Length(Current_Out, To);
+  Set_Line_Length(Selected(Current_Out), To);
 }
 
 void Set_Page_Length(File_Type File, Count To) {
   if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Write_Status(File);
-  File.Record()->Page_Length = To;
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  f.Page_Length = To;
 }
 
 void Set_Page_Length(Count To) {
-  Set_Page_Length(Current_Out, To);
+  Set_Page_Length(Selected(Current_Out), To);
 }
+
+namespace {
+
+// A counter or a bound as it stands between two operations.
+Count Read_Under_Lock(Text_AFCB& File, const Count& Field) {
+  Channel_Guard guard(File);
+  return Field;
+}
+
+}  // namespace
 
 Count Line_Length(File_Type File) {
   Check_Write_Status(File);
-  return File.Record()->Line_Length;
+  return Read_Under_Lock(*File.Record(), File.Record()->Line_Length);
 }
 
 Count Line_Length() {
-  return Line_Length(Current_Out);
+  return Line_Length(Selected(Current_Out));
 }
 
 Count Page_Length(File_Type File) {
   Check_Write_Status(File);
-  return File.Record()->Page_Length;
+  return Read_Under_Lock(*File.Record(), File.Record()->Page_Length);
 }
 
 Count Page_Length() {
-  return Page_Length(Current_Out);
+  return Page_Length(Selected(Current_Out));
 }
 
 Count Col(File_Type File) {
   Check_File_Open(File);
-  return File.Record()->Col;
+  return Read_Under_Lock(*File.Record(), File.Record()->Col);
 }
 
 Count Col() {
-  return Col(Current_Out);
+  return Col(Selected(Current_Out));
 }
 
 Count Line(File_Type File) {
   Check_File_Open(File);
-  return File.Record()->Line;
+  return Read_Under_Lock(*File.Record(), File.Record()->Line);
 }
 
 Count Line() {
-  return Line(Current_Out);
+  return Line(Selected(Current_Out));
 }
 
 Count Page(File_Type File) {
   Check_File_Open(File);
-  return File.Record()->Page;
+  return Read_Under_Lock(*File.Record(), File.Record()->Page);
 }
 
 Count Page() {
-  return Page(Current_Out);
+  return Page(Selected(Current_Out));
 }
 
 void Set_Col(File_Type File, Positive_Count To) {
@@ -247,13 +276,14 @@ void Set_Col(File_Type File, Positive_Count To) {
   // does not have.
   if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
   if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Col) New_Line_Marks(f, 1);
   while (f.Col < To) Put_Char(f, ' ');
 }
 
 void Set_Col(Positive_Count To) {
-  Set_Col(Current_Out, To);
+  Set_Col(Selected(Current_Out), To);
 }
 
 void Set_Line(File_Type File, Positive_Count To) {
@@ -261,6 +291,7 @@ void Set_Line(File_Type File, Positive_Count To) {
   Check_File_Open(File);
   if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
   if (To == f.Line) return;
   if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Line) New_Page_Marks(f);
@@ -268,16 +299,18 @@ void Set_Line(File_Type File, Positive_Count To) {
 }
 
 void Set_Line(Positive_Count To) {
-  Set_Line(Current_Out, To);
+  Set_Line(Selected(Current_Out), To);
 }
 
 void Flush(File_Type File) {
   Check_Write_Status(File);
-  if (std::fflush(File.Record()->Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  if (std::fflush(f.Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 void Flush() {
-  Flush(Current_Out);
+  Flush(Selected(Current_Out));
 }
 
 std::string_view Name(File_Type File) {

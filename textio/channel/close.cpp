@@ -12,14 +12,12 @@ using namespace detail;
 
 namespace detail {
 
-void Terminate_Line(File_Type File) {
-  Check_File_Open(File);
-  Text_AFCB& f = *File.Record();
+void Terminate_Line(Text_AFCB& f) {
   if (f.Mode == File_Mode::IN_FILE) return;
   if (f.Col != 1) {
     New_Line_Marks(f, 1);
-  } else if (File != Standard_Out && File != Standard_Err && f.Line == 1 && f.Page == 1 &&
-             f.Mode == File_Mode::OUT_FILE) {
+  } else if (&f != Standard_Out.Record() && &f != Standard_Err.Record() && f.Line == 1 &&
+             f.Page == 1 && f.Mode == File_Mode::OUT_FILE) {
     // An output file in which nothing was written still holds one line.
     New_Line_Marks(f, 1);
   }
@@ -53,12 +51,20 @@ void Unlink(Text_AFCB& File) {
 
 void Close(File_Type& File) {
   Check_File_Open(File);
-  for (File_Type* current : {&Current_In, &Current_Out, &Current_Err}) {
-    if (*current == File) *current = File_Type();
+  // Only a selection of this channel is undone: one that another thread has
+  // just moved elsewhere stays where it is.
+  for (std::atomic<File_Type>* current : {&Current_In, &Current_Out, &Current_Err}) {
+    File_Type selected = File;
+    current->compare_exchange_strong(selected, File_Type(), std::memory_order_acq_rel);
   }
-  Terminate_Line(File);
-
   Text_AFCB& f = *File.Record();
+  {
+    // Let go before the global lock is taken below: Finalize holds that one
+    // while it takes the channel's.
+    Channel_Guard guard(f);
+    Terminate_Line(f);
+  }
+
   int close_result = 0;
   {
     Global_Lock_Guard lock;
@@ -79,6 +85,9 @@ void Close(File_Type& File) {
 }
 
 void Finalize() {
+  Finalize_Called.store(true, std::memory_order_relaxed);
+  // Nothing is set up on first use once the layer has been shut down.
+  Set_Up_Settled.store(true, std::memory_order_release);
   Global_Lock_Guard lock;
   for (Text_AFCB* f = Open_Files; f != nullptr;) {
     Text_AFCB* next = f->Next;

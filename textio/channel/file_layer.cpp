@@ -16,9 +16,9 @@ constinit Text_AFCB Standard_Err_Record;
 constinit File_Type Standard_In{&Standard_In_Record};
 constinit File_Type Standard_Out{&Standard_Out_Record};
 constinit File_Type Standard_Err{&Standard_Err_Record};
-constinit File_Type Current_In;
-constinit File_Type Current_Out;
-constinit File_Type Current_Err;
+constinit std::atomic<File_Type> Current_In{File_Type()};
+constinit std::atomic<File_Type> Current_Out{File_Type()};
+constinit std::atomic<File_Type> Current_Err{File_Type()};
 constinit Text_AFCB* Open_Files = nullptr;
 constinit Temp_File_Entry* Temp_Files = nullptr;
 

@@ -2,12 +2,13 @@
 // steps that every channel operation is built from. Internal to textio.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 
-#include "textio/channel/record.hpp"
+#include "textio/channel/channel_guard.hpp"
 
 namespace vesk::textio::detail {
 
@@ -21,16 +22,15 @@ struct Temp_File_Entry {
   Temp_File_Entry* Next;
 };
 
+// The standard channels' records live for the whole run: these never change.
 extern File_Type Standard_In;
 extern File_Type Standard_Out;
 extern File_Type Standard_Err;
-extern File_Type Current_In;
-extern File_Type Current_Out;
-extern File_Type Current_Err;
 // Every open channel, the most recently linked first; changed under the
-// global lock only.
+// global lock only, as are the temporary files.
 extern Text_AFCB* Open_Files;
 extern Temp_File_Entry* Temp_Files;
+// A failure's message names the line of its check: these stay on theirs.
 
 inline void Check_File_Open(File_Type File) {
   if (!File) [[unlikely]]
@@ -45,13 +45,41 @@ inline void Check_Write_Status(File_Type File) {
 }
 
 inline void Putc(int Byte, Text_AFCB& File) {
-  if (std::fputc(Byte, File.Stream) == EOF) [[unlikely]]
+  if (Stream_Putc(Byte, File.Stream) == EOF) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
-  if (Size != 0 && std::fwrite(Block, Size, 1, File.Stream) != 1) [[unlikely]]
+  if (Size != 0 && Stream_Write(Block, Size, File.Stream) != 1) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+// The selections. An operation on the current output reads its channel once,
+// at the call, and then works on that channel under its guard.
+extern std::atomic<File_Type> Current_In;
+extern std::atomic<File_Type> Current_Out;
+extern std::atomic<File_Type> Current_Err;
+
+// Whether the standard channels' set-up is settled: done (by
+// Create_Standard_Channels or on first use), or left to a program that began
+// by opening a channel of its own, or past because the layer was finalized.
+extern std::atomic<bool> Set_Up_Settled;
+// Whether Finalize has been called; the exit does not call it again.
+extern std::atomic<bool> Finalize_Called;
+
+// Sets the standard channels up unless the set-up is settled.
+void Set_Up_On_First_Use() noexcept;
+
+// Every way to the standard channels or the selections passes here first:
+// one load and a branch that is taken once per run.
+inline void Settle_Set_Up() noexcept {
+  if (!Set_Up_Settled.load(std::memory_order_acquire)) [[unlikely]]
+    Set_Up_On_First_Use();
+}
+
+inline File_Type Selected(const std::atomic<File_Type>& Selection) noexcept {
+  Settle_Set_Up();
+  return Selection.load(std::memory_order_acquire);
 }
 
 void Chain_File(Text_AFCB& File);
@@ -63,11 +91,12 @@ void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
 bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 
 // The output steps behind the checked operations, for a channel already
-// known to be open for output.
+// known to be open for output, under the caller's Channel_Guard.
 void Put_Char(Text_AFCB& File, char Item);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
 
-// Ends an unfinished line of a channel that is being closed.
-void Terminate_Line(File_Type File);
+// Ends an unfinished line of a channel that is being closed, under the
+// caller's Channel_Guard.
+void Terminate_Line(Text_AFCB& File);
 
 }  // namespace vesk::textio::detail

@@ -9,6 +9,11 @@ namespace vesk::textio {
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   // Text channels read or write; there is no text channel for both.
   if (Stream == nullptr || Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  // A program that opens a channel of its own before it touches the standard
+  // ones manages the set-up: it calls Create_Standard_Channels if it wants
+  // them.
+  if (!detail::Set_Up_Settled.load(std::memory_order_acquire))
+    detail::Set_Up_Settled.store(true, std::memory_order_release);
   auto* f = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
   f->Stream = Stream;
   f->Mode = Mode;

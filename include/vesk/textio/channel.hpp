@@ -1,5 +1,20 @@
 // Text channels: line-oriented output over a C stdio stream that counts
 // columns, lines and pages, may bound lines and pages, and never cuts a field.
+//
+// Threads. Every operation below is atomic with respect to other threads'
+// operations on the same channel, and on other channels over the same stream:
+// a character, a string, a field, Put_Line with its line mark, New_Line with
+// all its marks, New_Page, Set_Col and Set_Line with what they write, and
+// each query, which sees the counters as they stand between two operations.
+// Stdio calls on the stream (a printf to stdout) wait for the operation too.
+// So any number of threads may share a channel, the current output and the
+// standard channels. A sequence of operations is not atomic: between one
+// thread's field and its New_Line another thread's output may come. The
+// selections may be changed while other threads write: an operation without a
+// File acts on the channel selected at its call. Close and Finalize release
+// what handles refer to: close a channel once no other thread uses it, and
+// let the threads that write finish before the program ends, whose exit
+// finalizes the channels (see Create_Standard_Channels).
 #pragma once
 
 #include <cstdio>
@@ -97,11 +112,22 @@ void Close(File_Type& File);
 // channels. Closing it closes the stream.
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 
-// Start-up: the three standard channels, selected, chained, and standard
-// output and standard error made unbuffered.
+// Set-up and shutdown need no call. The first use of the current output,
+// error or input, or of a standard channel, from any thread, sets the
+// standard channels up; when the program ends by returning from main or by
+// exit() without having called Finalize, Finalize runs then, after the
+// program's own static objects are destroyed, so its unfinished lines are
+// ended. A program may still call both itself, as below.
+//
+// The three standard channels, selected, chained, and standard output and
+// standard error made unbuffered; once they have been set up, by a call or on
+// first use, it does nothing, also after Finalize. A program that opens a
+// channel of its own before it has used the standard ones sets them up itself:
+// until it calls this, nothing is selected. Called before other threads use
+// the channels, if at all.
 void Create_Standard_Channels();
-// Shutdown: closes every open channel, newest first, then deletes the
-// temporary files.
+// Closes every open channel, newest first, then deletes the temporary files.
+// It may be called again; nothing is set up on first use afterwards.
 void Finalize();
 
 }  // namespace vesk::textio

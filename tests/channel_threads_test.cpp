@@ -1,0 +1,244 @@
+// Several threads writing whole lines and fields to one channel at once: to a
+// capture stream in this process, and to standard output in a child process.
+// Lines are bounded to the width of every line and field, so that a field
+// goes out character by character and each line of the output is exactly one
+// operation: a torn or interleaved operation shows as a line that is not one
+// of the expected ones.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
+
+#include "tests/capture_stream.hpp"
+#include "tests/child_process.hpp"
+#include "tests/program_expectations.hpp"
+
+namespace vesk::textio {
+namespace {
+
+constexpr int Width = 12;
+constexpr int Threads = 8;
+
+// Thread i's line k, as first_use_program writes it too: "t<i> l<k>" padded
+// with dots to the width.
+std::string Line_Text(int thread, int k) {
+  std::string text = "t" + std::to_string(thread) + " l" + std::to_string(k);
+  text.resize(Width, '.');
+  return text;
+}
+
+// The integer field of thread i's round k, right-justified in the width.
+std::string Integer_Text(int thread, int k) {
+  std::string digits = std::to_string(thread * 1000000 + k);
+  return std::string(Width - digits.size(), ' ') + digits;
+}
+
+// The lines of `bytes` split at its line marks; a page mark starts the line
+// after it, and is taken off it and counted.
+struct Split {
+  std::vector<std::string> lines;  // the last one is what follows the last mark
+  int line_marks = 0;
+  int page_marks = 0;
+};
+
+Split Split_Lines(const std::string& bytes) {
+  Split split;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\n') {
+      split.lines.push_back(line);
+      line.clear();
+      ++split.line_marks;
+    } else if (c == '\f' && line.empty()) {
+      ++split.page_marks;
+    } else {
+      line += c;
+    }
+  }
+  split.lines.push_back(line);
+  return split;
+}
+
+// Every expected line once, and each thread's lines in the order it wrote
+// them; `expected` maps each line to its thread and its place in that
+// thread's sequence.
+void Expect_Whole_Lines(const std::vector<std::string>& lines,
+                        const std::map<std::string, std::pair<int, int>>& expected) {
+  std::map<std::string, int> seen;
+  std::vector<int> next(Threads, 0);
+  int unexpected = 0;
+  for (const std::string& line : lines) {
+    auto place = expected.find(line);
+    if (place == expected.end()) {
+      if (++unexpected <= 5) ADD_FAILURE() << "torn or mixed line [" << line << "]";
+      continue;
+    }
+    ++seen[line];
+    auto [thread, order] = place->second;
+    EXPECT_EQ(order, next[thread]) << "out of order: [" << line << "]";
+    next[thread] = order + 1;
+  }
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_EQ(seen.size(), expected.size());
+  for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << "[" << line << "]";
+}
+
+TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
+  constexpr int Rounds = 400;
+  constexpr Count Page_Length = 50;
+  constexpr float Real = 2.124F;
+  const std::string real_text = "   2.124E+00";  // Fore 4, Aft 3, Exp 3: the width
+  ASSERT_EQ(real_text.size(), std::size_t{Width});
+
+  test::Sink sink;
+  File_Type file = Open_Stream_Channel(test::Open_Sink(sink), File_Mode::OUT_FILE);
+  Set_Line_Length(file, Width);
+  Set_Page_Length(file, Page_Length);
+
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i) {
+    threads.emplace_back([file, i] {
+      for (int k = 0; k < Rounds; ++k) {
+        Put_Line(file, Line_Text(i, k));
+        Put(file, i * 1000000 + k, Width);
+        Put(file, Real, 4, 3, 3);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const Split split = Split_Lines(sink.Bytes());
+  // Each thread's line and integer field are its own; the real fields are
+  // all alike and are counted apart.
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) {
+      expected[Line_Text(i, k)] = {i, 2 * k};
+      expected[Integer_Text(i, k)] = {i, 2 * k + 1};
+    }
+  }
+  std::vector<std::string> own;
+  int reals = 0;
+  for (const std::string& line : split.lines) {
+    if (line == real_text) {
+      ++reals;
+    } else if (!line.empty() || &line != &split.lines.back()) {
+      own.push_back(line);
+    }
+  }
+  EXPECT_EQ(reals, Threads * Rounds);
+  Expect_Whole_Lines(own, expected);
+
+  // The counters went with the bytes: every line mark moved Line, each full
+  // page turned it back to 1, and Col is past what follows the last mark.
+  EXPECT_EQ(Col(file), 1 + static_cast<Count>(split.lines.back().size()));
+  EXPECT_EQ(Page(file), 1 + split.page_marks);
+  EXPECT_EQ(Line(file) - 1 + (Page(file) - 1) * Page_Length, split.line_marks);
+  EXPECT_EQ(split.page_marks, split.line_marks / Page_Length);
+  Close(file);
+}
+
+// An operation that fails lets go of its channel: after another thread's
+// failed operation, the stream's lock is free, and the channel writes on.
+struct Failing_Case {
+  const char* what;
+  void (*prepare)(File_Type, test::Sink&);
+  void (*act)(File_Type);
+  Failure_Kind kind;
+};
+
+const Failing_Case failing_cases[] = {
+    {"field longer than the line", [](File_Type f, test::Sink&) { Set_Line_Length(f, 5); },
+     [](File_Type f) { Put_Item(f, "123456"); }, Failure_Kind::LAYOUT_ERROR},
+    {"refused write", [](File_Type, test::Sink& sink) { sink.writes_left = 0; },
+     [](File_Type f) { Put(f, "ab"); }, Failure_Kind::DEVICE_ERROR},
+    {"second block of a long line refused",
+     [](File_Type, test::Sink& sink) { sink.writes_left = 1; },
+     [](File_Type f) { Put_Line(f, std::string(600, 'x')); }, Failure_Kind::DEVICE_ERROR},
+    {"line mark of a bounded line refused",
+     [](File_Type f, test::Sink& sink) {
+       Set_Line_Length(f, 2);
+       Put(f, "ab");
+       sink.writes_left = 0;
+     },
+     [](File_Type f) { Put(f, 'c'); }, Failure_Kind::DEVICE_ERROR},
+};
+
+TEST(Channel_Threads, AFailedOperationLetsGoOfTheChannel) {
+  for (const Failing_Case& c : failing_cases) {
+    SCOPED_TRACE(c.what);
+    test::Sink sink;
+    std::FILE* stream = test::Open_Sink(sink);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
+    c.prepare(file, sink);
+    std::optional<Failure_Kind> kind;
+    std::thread([&] {
+      auto failure = test::Failure_Of([&] { c.act(file); });
+      if (failure) kind = failure->Kind();
+    }).join();
+    EXPECT_EQ(kind, c.kind);
+    ASSERT_EQ(ftrylockfile(stream), 0) << "the failed operation still holds the stream";
+    funlockfile(stream);
+    sink.writes_left = -1;
+    sink.writes.clear();
+    Set_Line_Length(file, 0);
+    Put_Line(file, "after");
+    EXPECT_EQ(sink.Bytes().substr(sink.Bytes().size() - 6), "after\n");
+    Close(file);
+  }
+}
+
+TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
+  constexpr int Rounds = 300;
+  test::Child_Options options;
+  options.Arguments = {"threads", std::to_string(Threads), std::to_string(Rounds)};
+  test::Child_Result r = test::Run_Child(FIRST_USE_PROGRAM, options);
+  ASSERT_TRUE(r.Exited) << test::Describe(r);
+  ASSERT_EQ(r.Status, 0) << test::Describe(r);
+
+  Split split = Split_Lines(r.Out);
+  // The exit ends the last line: nothing follows the last mark.
+  EXPECT_EQ(split.lines.back(), "");
+  split.lines.pop_back();
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) {
+      expected[Line_Text(i, k)] = {i, 2 * k};
+      expected[Integer_Text(i, k)] = {i, 2 * k + 1};
+    }
+  }
+  Expect_Whole_Lines(split.lines, expected);
+  EXPECT_EQ(split.page_marks, 0);
+
+  // Col, Line and Page as the program saw them once its threads were done:
+  // the exit's line mark is the one mark that Line had not yet counted when
+  // the last operation left the line open.
+  int col = 0, line = 0, page = 0;
+  ASSERT_EQ(std::sscanf(r.Err.c_str(), "%d %d %d", &col, &line, &page), 3) << r.Err;
+  EXPECT_TRUE(col == 1 || col == Width + 1) << col;
+  EXPECT_EQ(line, split.line_marks + 1 - (col == 1 ? 0 : 1));
+  EXPECT_EQ(page, 1);
+}
+
+// A processor fault inside an operation, thrown from the signal handler
+// through the C library's copy, lets go of the channel too. (In the Fault
+// suite: faults cannot be thrown through ThreadSanitizer's handler.)
+TEST(Fault, InsideAnOperationOnASharedChannelLetsGoOfTheChannel) {
+  test::Child_Options options;
+  options.Arguments = {"bad-string-shared"};
+  test::Child_Result r = test::Run_Child(FAULT_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << test::Describe(r);
+  EXPECT_EQ(r.Status, 0) << test::Describe(r);
+  EXPECT_EQ(r.Out, "PROGRAM_ERROR\nfree\n");
+  EXPECT_EQ(r.Err, "");
+}
+
+}  // namespace
+}  // namespace vesk::textio

@@ -1,0 +1,123 @@
+// first_use_program MODE: a plain program on the text layer alone, with no
+// start-up or shutdown of its own unless MODE asks for one.
+//   nothing          writes nothing
+//   line             a whole line on the current output
+//   unfinished       a line, then text without its line mark
+//   fields           an integer and a real field on the current output
+//   standard         text on the standard output and error channels by name
+//   query-first      asks for the column first, then writes
+//   exit             text without its line mark, then exit(3)
+//   exit-line-start  a whole line, then exit(0)
+//   static-object    a line from main, text from a static object's destructor
+//   create-after     text, Create_Standard_Channels, more text
+//   explicit         Create_Standard_Channels, text, Finalize
+//   explicit-twice   the same with Finalize called twice
+//   own-channel-first  opens a channel of its own, writes to the current
+//                    output (the failure's name goes to standard error), then
+//                    Create_Standard_Channels and text
+//   threads T N      T threads each put N lines and N fields of width 12 on
+//                    the current output, bounded to 12 columns, so that each
+//                    line of the output is exactly one operation; then the
+//                    current output's Col, Line and Page on standard error
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/real_fields.hpp>
+
+namespace {
+
+namespace t = vesk::textio;
+
+std::string_view Mode;
+
+struct Writes_When_Destroyed {
+  ~Writes_When_Destroyed() {
+    if (Mode == "static-object") t::Put("bye");
+  }
+} Static_Object;
+
+constexpr int Width = 12;
+
+// Thread i's line k: "t<i> l<k>" padded with dots to the width.
+std::string Line_Text(int thread, int k) {
+  std::string text = "t" + std::to_string(thread) + " l" + std::to_string(k);
+  text.resize(Width, '.');
+  return text;
+}
+
+int Threads(int count, int lines) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([i, lines] {
+      // Every thread bounds the line before its first write, so the first of
+      // them to run sets the channels up.
+      t::Set_Line_Length(Width);
+      for (int k = 0; k < lines; ++k) {
+        t::Put_Line(Line_Text(i, k));
+        t::Put(i * 1000000 + k, Width);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::fprintf(stderr, "%d %d %d\n", t::Col(), t::Line(), t::Page());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  Mode = argv[1];
+  if (Mode == "threads" && argc == 4) return Threads(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (Mode == "line") {
+    t::Put_Line("abc");
+  } else if (Mode == "unfinished") {
+    t::Put_Line("abc");
+    t::Put("de");
+  } else if (Mode == "fields") {
+    t::Put(4251);
+    t::Put(2.124F);
+  } else if (Mode == "standard") {
+    t::Put(t::Standard_Output(), "out");
+    t::Put(t::Standard_Error(), "err");
+  } else if (Mode == "query-first") {
+    const int col = t::Col();
+    t::Put(std::to_string(col));
+  } else if (Mode == "exit") {
+    t::Put("abc");
+    std::exit(3);
+  } else if (Mode == "exit-line-start") {
+    t::Put_Line("abc");
+    std::exit(0);
+  } else if (Mode == "static-object") {
+    t::Put_Line("hi");
+  } else if (Mode == "create-after") {
+    t::Put("a");
+    t::Create_Standard_Channels();
+    t::Put("b");
+  } else if (Mode == "explicit" || Mode == "explicit-twice") {
+    t::Create_Standard_Channels();
+    t::Put("a");
+    t::Finalize();
+    if (Mode == "explicit-twice") t::Finalize();
+  } else if (Mode == "own-channel-first") {
+    t::File_Type own = t::Open_Stream_Channel(std::fopen("/dev/null", "w"), t::File_Mode::OUT_FILE);
+    try {
+      t::Put("x");
+    } catch (const vesk::Failure& failure) {
+      std::fprintf(stderr, "%s\n", std::string(vesk::Full_Name(failure.Kind())).c_str());
+    }
+    t::Close(own);
+    t::Create_Standard_Channels();
+    t::Put("y");
+  } else if (Mode != "nothing") {
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,103 @@
+// What keeps one operation on a channel whole when other threads use the same
+// channel, or another channel over the same stream. Internal to textio.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define VESK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESK_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(VESK_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+#include "textio/channel/record.hpp"
+
+namespace vesk::textio::detail {
+
+// Whether another thread may be running. The C library knows: it clears its
+// flag when the process starts its second thread, and a thread can only be
+// started between two operations, never inside one.
+inline bool Other_Threads_May_Run() noexcept {
+#if __has_include(<sys/single_threaded.h>)
+  return !__libc_single_threaded;
+#else
+  return true;
+#endif
+}
+
+// The stream's block write without its lock, called through a pointer the
+// compiler cannot see through: one that knows the C library takes its write
+// for a call that never throws, and would leave a guard's release off the
+// way of a processor fault thrown from inside the copy (or of a failure
+// thrown by a stream's own write function).
+#if defined(__GLIBC__)
+inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
+                                                    std::FILE*) = fwrite_unlocked;
+#else
+inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
+                                                    std::FILE*) = std::fwrite;
+#endif
+
+// The stream's writes, made under a Channel_Guard: the lock is held already
+// when another thread may run, and not needed when none can. Not noexcept: a
+// fault in the copy is thrown through them.
+inline int Stream_Putc(int Byte, std::FILE* Stream) {
+  return putc_unlocked(Byte, Stream);
+}
+
+inline std::size_t Stream_Write(const char* Block, std::size_t Size, std::FILE* Stream) {
+  return Unlocked_Write(Block, Size, 1, Stream);
+}
+
+// Holds the lock of the channel's stream for the scope, and lets it go
+// however the scope is left: normally, by a failure raised inside the
+// operation, or by a processor fault thrown from a signal handler through it.
+//
+// The stream's own lock is the channel's lock. The writes inside the scope
+// are the stream's unlocked ones, so an operation costs one atomic pair, where
+// each stdio call it made took one before; channels over the same stream, and
+// stdio calls on it, wait for each other. Taking it needs no system call and
+// no allocation unless another thread holds it, and it is re-entrant, as the
+// shutdown needs when a failure raised inside an operation ends the run
+// before that operation has been left. While the process has one thread
+// there is nothing to wait for and nothing is taken.
+class Channel_Guard {
+ public:
+  explicit Channel_Guard(Text_AFCB& File) noexcept
+      : stream_(Other_Threads_May_Run() ? File.Stream : nullptr) {
+    // A standard channel that has not been set up has no stream, and no
+    // operation that writes gets this far on it.
+    if (stream_ == nullptr) return;
+    flockfile(stream_);
+#if defined(VESK_THREAD_SANITIZER)
+    // The sanitizer does not see the C library's lock; it is told.
+    __tsan_acquire(stream_);
+#endif
+  }
+
+  ~Channel_Guard() {
+    if (stream_ == nullptr) return;
+#if defined(VESK_THREAD_SANITIZER)
+    __tsan_release(stream_);
+#endif
+    funlockfile(stream_);
+  }
+
+  Channel_Guard(const Channel_Guard&) = delete;
+  Channel_Guard& operator=(const Channel_Guard&) = delete;
+
+ private:
+  std::FILE* stream_;
+};
+
+}  // namespace vesk::textio::detail
