@@ -18,6 +18,7 @@
 
 #include "tests/capture_stream.hpp"
 #include "tests/child_process.hpp"
+#include "tests/failure_expectations.hpp"
 #include "tests/program_expectations.hpp"
 
 namespace vesk::textio {
