@@ -9,6 +9,7 @@
 
 #include "textio/integer/digits.hpp"
 #include "textio/real/extended_arithmetic.hpp"
+#include "textio/runs.hpp"
 
 namespace vesk::textio::detail {
 
@@ -212,51 +213,6 @@ inline int Decimal_Exponent_Hint(float V) noexcept {
 inline char* Set(char* out, char c) noexcept {
   *out = c;
   return out + 1;
-}
-
-// Runs of up to 16 characters, nearly all of them, are moved and filled
-// with two overlapping word moves instead of a library call; exactly `n`
-// characters are written. When `to` lies before `from`, every source
-// character is read before a store can reach it: a move to the left within
-// one buffer is safe.
-inline void Move_Chars(char* to, const char* from, int n) noexcept {
-  if (n > 16) {
-    std::memmove(to, from, static_cast<std::size_t>(n));
-  } else if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
-inline void Fill_Chars(char* to, char c, int n) noexcept {
-  if (n > 16) {
-    std::memset(to, c, static_cast<std::size_t>(n));
-  } else if (n >= 8) {
-    const std::uint64_t word = 0x0101'0101'0101'0101U * static_cast<unsigned char>(c);
-    std::memcpy(to, &word, 8);
-    std::memcpy(to + n - 8, &word, 8);
-  } else if (n >= 4) {
-    const std::uint32_t word = 0x0101'0101U * static_cast<unsigned char>(c);
-    std::memcpy(to, &word, 4);
-    std::memcpy(to + n - 4, &word, 4);
-  } else if (n > 0) {
-    to[0] = c;
-    to[n / 2] = c;
-    to[n - 1] = c;
-  }
 }
 
 inline char* Set_Run(char* out, char c, int N) noexcept {
