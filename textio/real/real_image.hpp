@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vesk/runtime/failure.hpp>
+#include <vesk/textio/real_fields.hpp>
 
 #include "textio/integer/digits.hpp"
 #include "textio/real/decimal_exponent.hpp"
@@ -16,12 +17,11 @@ namespace vesk::textio::detail {
 
 inline constexpr int Max_Field = 255;
 
-// The longest image, scientific with Fore, Aft and Exp all 255: lead-in +
-// point + fraction + 'E' + exponent sign + padded exponent digits
-// = 255 + 1 + 255 + 1 + 1 + 254 = 767. A special value's fill reaches the
-// same nominal width, and the longest fixed image has 255 + 1 + 255 = 511.
-inline constexpr int Image_Buffer_Length = Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1);
-static_assert(Image_Buffer_Length == 767);
+// A buffer for any image. The longest image's parts, for the widest widths;
+// a special value's fill reaches the same nominal width, and the longest
+// fixed image has 255 + 1 + 255 = 511.
+inline constexpr int Image_Buffer_Length = Max_Real_Image;
+static_assert(Image_Buffer_Length == Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1));
 
 // The digits go straight into the image: the most a single-precision value
 // needs is 39 integer digits (the largest value in fixed notation) and 255
