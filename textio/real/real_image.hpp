@@ -49,6 +49,75 @@ struct Scaled {
   int Scale;  // the magnitude is Value * 10^Scale
 };
 
+// Which way the normalisation takes a value: up, multiplying by powers of
+// ten, a value short of S integer digits; down, dividing, one past them.
+enum class Direction { Up, Down };
+
+template <Direction D, Extended_Arithmetic X>
+[[gnu::always_inline]] inline X Shifted(const X& x, int m) noexcept {
+  if constexpr (D == Direction::Up) {
+    return x.Times_Power(m);
+  } else {
+    return x.Over_Power(m);
+  }
+}
+
+// Brings n.Value into [10^(S-1), 10^S) from below (Up) or from above
+// (Down): steps of 10^22 while the value stays outside, then one last 10^m,
+// 1 <= m <= 22, from the hint or by bisection. The direction is a template
+// argument, so that each instance is the straight search of its direction.
+template <Direction D, Extended_Arithmetic X>
+[[gnu::always_inline]] inline Scaled<X> Normalise(Scaled<X> n, int S, int hint) {
+  constexpr bool Up = D == Direction::Up;
+  // What a power of D does to the value's decimal exponent.
+  constexpr int Sign = Up ? 1 : -1;
+  const auto short_of_range = [S](const X& y) {
+    return Up ? y.Below_Power(S - 1) : !y.Below_Power(S);
+  };
+  const auto within_scale = [](int scale) { return Up ? scale >= Min_Scale : scale <= Max_Scale; };
+  X x = n.Value;
+  int scale = n.Scale;
+  for (X step = Shifted<D>(x, 22); short_of_range(step) && within_scale(scale);
+       step = Shifted<D>(x, 22)) {
+    x = step;
+    scale -= Sign * 22;
+    hint += Sign * 22;
+  }
+  if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  int m = Sign * (S - 1 - hint);
+  X y = x;
+  if (m >= 1 && m <= 22 && (y = Shifted<D>(x, m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
+    // The shortcut's result is the bisection's last.
+  } else {
+    // At most five probes; the final correction by ten covers a rounded
+    // result that lands on the wrong side of a power.
+    int lo = 1, hi = 22;
+    for (;;) {
+      m = (lo + hi) / 2;
+      y = Shifted<D>(x, m);
+      const bool below = y.Below_Power(S - 1);
+      if (!below && y.Below_Power(S)) break;
+      if (lo >= hi) {
+        if (below) {
+          y = y.Times_Power(1);
+          m += Sign;
+        } else {
+          y = y.Over_Power(1);
+          m -= Sign;
+        }
+        break;
+      }
+      // A result below the range needs more powers going up, fewer going down.
+      if (below == Up) {
+        lo = m + 1;
+      } else {
+        hi = m - 1;
+      }
+    }
+  }
+  return {y, scale - Sign * m};
+}
+
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
 // adjusting the scale, and rounds it half up.
 //
@@ -64,92 +133,19 @@ struct Scaled {
 // memory at each call.
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
+  Scaled<X> n{x, scale};
   if (x.Below_Power(S - 1)) {
-    for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale;
-         step = x.Times_Power(22)) {
-      x = step;
-      scale -= 22;
-      hint += 22;
-    }
-    if (scale < Min_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    int m = S - 1 - hint;
-    X y = x;
-    if (m >= 1 && m <= 22 && (y = x.Times_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
-      // The shortcut's product is the bisection's last.
-    } else {
-      // At most five probes; the final correction by ten covers a rounded
-      // product that lands on the wrong side of a power.
-      int lo = 1, hi = 22;
-      for (;;) {
-        m = (lo + hi) / 2;
-        y = x.Times_Power(m);
-        if (y.Below_Power(S - 1)) {
-          if (lo >= hi) {
-            y = y.Times_Power(1);
-            ++m;
-            break;
-          }
-          lo = m + 1;
-        } else if (!y.Below_Power(S)) {
-          if (lo >= hi) {
-            y = y.Over_Power(1);
-            --m;
-            break;
-          }
-          hi = m - 1;
-        } else {
-          break;
-        }
-      }
-    }
-    x = y;
-    scale -= m;
+    n = Normalise<Direction::Up>(n, S, hint);
   } else if (!x.Below_Power(S)) {
-    for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale;
-         step = x.Over_Power(22)) {
-      x = step;
-      scale += 22;
-      hint -= 22;
-    }
-    if (scale > Max_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    int m = hint - (S - 1);
-    X y = x;
-    if (m >= 1 && m <= 22 && (y = x.Over_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
-      // The shortcut's quotient is the bisection's last.
-    } else {
-      int lo = 1, hi = 22;
-      for (;;) {
-        m = (lo + hi) / 2;
-        y = x.Over_Power(m);
-        if (y.Below_Power(S - 1)) {
-          if (lo >= hi) {
-            y = y.Times_Power(1);
-            --m;
-            break;
-          }
-          hi = m - 1;
-        } else if (!y.Below_Power(S)) {
-          if (lo >= hi) {
-            y = y.Over_Power(1);
-            ++m;
-            break;
-          }
-          lo = m + 1;
-        } else {
-          break;
-        }
-      }
-    }
-    x = y;
-    scale += m;
+    n = Normalise<Direction::Down>(n, S, hint);
   }
-  x = x.Plus_Half();
+  n.Value = n.Value.Plus_Half();
   // The carry into a new leading digit: 9.99995 with Aft 4 becomes 1.0000E+01.
-  if (!x.Below_Power(S)) {
-    x = x.Over_Power(1);
-    ++scale;
+  if (!n.Value.Below_Power(S)) {
+    n.Value = n.Value.Over_Power(1);
+    ++n.Scale;
   }
-  return {x, scale};
+  return n;
 }
 
 // The builder's steps. Each appends at `out` and returns the advanced
