@@ -269,21 +269,14 @@ template <Extended_Arithmetic X>
   return Set_Digs(out, exponent);
 }
 
+// The digits of |V| times 10^A as an integer: rounded to the nearest
+// integer, or to 18 significant digits and followed by zeros.
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
-  // The digits of the magnitude times 10^A as an integer: rounded to the
-  // nearest integer, or to 18 significant digits and followed by zeros.
-  Digit_String d;
+[[gnu::always_inline]] inline Digit_String Fixed_Digits(float V, bool negative, int A) {
   X x = X::Of(negative ? -V : V);
   int N = A;
-  bool rounded = false;
   while (x.Below_Power(18)) {
-    if (N == 0) {
-      x = x.Plus_Half();
-      d = Convert_Integer(x);
-      rounded = true;
-      break;
-    }
+    if (N == 0) return Convert_Integer(x.Plus_Half());
     if (N > 21) {
       x = x.Times_Power(22);
       N -= 22;
@@ -292,13 +285,18 @@ template <Extended_Arithmetic X>
       N = 0;
     }
   }
-  if (!rounded) {
-    // x is now V times 10^(A - N), give or take its roundings.
-    const int hint = Decimal_Exponent_Hint(V);
-    const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
-    d = Convert_Integer(n.Value, 18);
-    d.Zeros = n.Scale + N;
-  }
+  // x is now V times 10^(A - N), give or take its roundings.
+  const int hint = Decimal_Exponent_Hint(V);
+  const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
+  Digit_String d = Convert_Integer(n.Value, 18);
+  d.Zeros = n.Scale + N;
+  return d;
+}
+
+// The fixed image of the digits d of |V| times 10^A: the point A digits
+// from the right, a zero before it when no digit is left there.
+inline char* Set_Fixed_Layout(char* out, const Digit_String& d, bool negative, int Fore,
+                              int A) noexcept {
   const int D = d.Length();
   if (D > A) {
     out = Set_Blanks_And_Sign(out, negative, Fore - (D - A));
@@ -307,15 +305,18 @@ template <Extended_Arithmetic X>
     Set_Digs(out + 1, d);
     Move_Chars(out, out + 1, D - A);
     out[D - A] = '.';
-    out += D + 1;
-  } else {
-    out = Set_Blanks_And_Sign(out, negative, Fore - 1);
-    out = Set(out, '0');
-    out = Set(out, '.');
-    out = Set_Zeros(out, A - D);
-    out = Set_Digs(out, d);
+    return out + D + 1;
   }
-  return out;
+  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+  out = Set(out, '0');
+  out = Set(out, '.');
+  out = Set_Zeros(out, A - D);
+  return Set_Digs(out, d);
+}
+
+template <Extended_Arithmetic X>
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
+  return Set_Fixed_Layout(out, Fixed_Digits<X>(V, negative, A), negative, Fore, A);
 }
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
