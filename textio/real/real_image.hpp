@@ -62,12 +62,14 @@ template <Direction D, Extended_Arithmetic X>
   }
 }
 
-// Brings n.Value into [10^(S-1), 10^S) from below (Up) or from above
-// (Down): steps of 10^22 while the value stays outside, then one last 10^m,
-// 1 <= m <= 22, from the hint or by bisection. The direction is a template
-// argument, so that each instance is the straight search of its direction.
+// Brings x into [10^(S-1), 10^S) from below (Up) or from above (Down),
+// adjusting the scale: steps of 10^22 while the value stays outside, then
+// one last 10^m, 1 <= m <= 22, from the hint or by bisection. The direction
+// is a template argument, so that each instance is the straight search of
+// its direction. x and scale are passed by reference, not as a Scaled: an
+// x87 value in a structure goes through memory at each assignment.
 template <Direction D, Extended_Arithmetic X>
-[[gnu::always_inline]] inline Scaled<X> Normalise(Scaled<X> n, int S, int hint) {
+[[gnu::always_inline]] inline void Normalise(X& x, int& scale, int S, int hint) {
   constexpr bool Up = D == Direction::Up;
   // What a power of D does to the value's decimal exponent.
   constexpr int Sign = Up ? 1 : -1;
@@ -75,8 +77,6 @@ template <Direction D, Extended_Arithmetic X>
     return Up ? y.Below_Power(S - 1) : !y.Below_Power(S);
   };
   const auto within_scale = [](int scale) { return Up ? scale >= Min_Scale : scale <= Max_Scale; };
-  X x = n.Value;
-  int scale = n.Scale;
   for (X step = Shifted<D>(x, 22); short_of_range(step) && within_scale(scale);
        step = Shifted<D>(x, 22)) {
     x = step;
@@ -90,32 +90,44 @@ template <Direction D, Extended_Arithmetic X>
     // The shortcut's result is the bisection's last.
   } else {
     // At most five probes; the final correction by ten covers a rounded
-    // result that lands on the wrong side of a power.
+    // result that lands on the wrong side of a power. A result below the
+    // range needs more powers going up and fewer going down, one above it
+    // the other way: the two cases are written out, since with the
+    // comparison kept in a variable the compiler spills a register on the
+    // shortcut's path.
     int lo = 1, hi = 22;
     for (;;) {
       m = (lo + hi) / 2;
       y = Shifted<D>(x, m);
-      const bool below = y.Below_Power(S - 1);
-      if (!below && y.Below_Power(S)) break;
-      if (lo >= hi) {
-        if (below) {
+      if (y.Below_Power(S - 1)) {
+        if (lo >= hi) {
           y = y.Times_Power(1);
           m += Sign;
+          break;
+        }
+        if (Up) {
+          lo = m + 1;
         } else {
+          hi = m - 1;
+        }
+      } else if (!y.Below_Power(S)) {
+        if (lo >= hi) {
           y = y.Over_Power(1);
           m -= Sign;
+          break;
         }
-        break;
-      }
-      // A result below the range needs more powers going up, fewer going down.
-      if (below == Up) {
-        lo = m + 1;
+        if (Up) {
+          hi = m - 1;
+        } else {
+          lo = m + 1;
+        }
       } else {
-        hi = m - 1;
+        break;
       }
     }
   }
-  return {y, scale - Sign * m};
+  x = y;
+  scale -= Sign * m;
 }
 
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
@@ -133,19 +145,18 @@ template <Direction D, Extended_Arithmetic X>
 // memory at each call.
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
-  Scaled<X> n{x, scale};
   if (x.Below_Power(S - 1)) {
-    n = Normalise<Direction::Up>(n, S, hint);
+    Normalise<Direction::Up>(x, scale, S, hint);
   } else if (!x.Below_Power(S)) {
-    n = Normalise<Direction::Down>(n, S, hint);
+    Normalise<Direction::Down>(x, scale, S, hint);
   }
-  n.Value = n.Value.Plus_Half();
+  x = x.Plus_Half();
   // The carry into a new leading digit: 9.99995 with Aft 4 becomes 1.0000E+01.
-  if (!n.Value.Below_Power(S)) {
-    n.Value = n.Value.Over_Power(1);
-    ++n.Scale;
+  if (!x.Below_Power(S)) {
+    x = x.Over_Power(1);
+    ++scale;
   }
-  return n;
+  return {x, scale};
 }
 
 // The builder's steps. Each appends at `out` and returns the advanced
@@ -294,9 +305,10 @@ template <Extended_Arithmetic X>
 }
 
 // The fixed image of the digits d of |V| times 10^A: the point A digits
-// from the right, a zero before it when no digit is left there.
-inline char* Set_Fixed_Layout(char* out, const Digit_String& d, bool negative, int Fore,
-                              int A) noexcept {
+// from the right, a zero before it when no digit is left there. Inlined
+// like the digit generation: as a call it would take d through memory.
+[[gnu::always_inline]] inline char* Set_Fixed_Layout(char* out, const Digit_String& d,
+                                                     bool negative, int Fore, int A) noexcept {
   const int D = d.Length();
   if (D > A) {
     out = Set_Blanks_And_Sign(out, negative, Fore - (D - A));
