@@ -162,6 +162,8 @@ TEST(Set_Image_Real, LongestImages) {
             blanks + "0." + std::string(255, '0') + "E+" + std::string(254, '0'));
   EXPECT_EQ(Image(-Inf, 255, 255, 255), "-Inf" + std::string(763, '*'));
   EXPECT_EQ(Image(NaN, 255, 255, 255).size(), 767U);
+  // The bound users size their buffers by is this longest image, no more.
+  EXPECT_EQ(Image(2.124F, 255, 255, 255).size(), static_cast<std::size_t>(Max_Real_Image));
 
   // 39 integer digits, of which the first 18 come from the value.
   EXPECT_EQ(Image(Largest, 255, 255, 0), std::string(216, ' ') + "340282346638528860" +

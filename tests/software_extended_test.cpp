@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "textio/real/wide_integer.hpp"
+
 namespace {
 
 using vesk::textio::detail::Software_Extended;

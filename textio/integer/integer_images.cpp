@@ -6,36 +6,19 @@
 #include <vesk/textio/integer_images.hpp>
 
 #include "textio/integer/digits.hpp"
+#include "textio/runs.hpp"
 
 namespace vesk::textio {
 namespace {
 
 constexpr char Digit_Table[] = "0123456789ABCDEF";
 
-// n blanks from s on, in word stores that may overlap: a call of memset
-// costs more than the few blanks of a usual field.
-void Fill_Blanks(char* s, int n) noexcept {
-  constexpr std::uint64_t Blanks = 0x2020202020202020;
-  if (n >= 8) {
-    char* const last = s + n - 8;
-    for (; s < last; s += 8) std::memcpy(s, &Blanks, 8);
-    std::memcpy(last, &Blanks, 8);
-  } else if (n >= 4) {
-    std::memcpy(s, &Blanks, 4);
-    std::memcpy(s + n - 4, &Blanks, 4);
-  } else if (n > 0) {
-    s[0] = ' ';
-    s[n / 2] = ' ';
-    s[n - 1] = ' ';
-  }
-}
-
 // Blanks, then an optional minus sign, then the digits, filling at least W.
 template <typename U>
 int Decimal_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
   const int length = detail::Decimal_Length(magnitude) + negative;
   if (W > length) {
-    Fill_Blanks(S + P, W - length);
+    detail::Fill_Chars(S + P, ' ', W - length);
     P += W - length;
   }
   S[P] = '-';  // overwritten by the first digit when not negative
@@ -68,7 +51,7 @@ int Based_Field(U magnitude, bool negative, int W, char* S, int P) noexcept {
   }
   const int length = negative + Prefix + digits + 1;
   if (W > length) {
-    Fill_Blanks(S + P, W - length);
+    detail::Fill_Chars(S + P, ' ', W - length);
     P += W - length;
   }
   char* out = S + P;

@@ -6,20 +6,22 @@
 #include <cstdint>
 #include <cstring>
 #include <vesk/runtime/failure.hpp>
+#include <vesk/textio/real_fields.hpp>
 
 #include "textio/integer/digits.hpp"
+#include "textio/real/decimal_exponent.hpp"
 #include "textio/real/extended_arithmetic.hpp"
+#include "textio/runs.hpp"
 
 namespace vesk::textio::detail {
 
 inline constexpr int Max_Field = 255;
 
-// The longest image, scientific with Fore, Aft and Exp all 255: lead-in +
-// point + fraction + 'E' + exponent sign + padded exponent digits
-// = 255 + 1 + 255 + 1 + 1 + 254 = 767. A special value's fill reaches the
-// same nominal width, and the longest fixed image has 255 + 1 + 255 = 511.
-inline constexpr int Image_Buffer_Length = Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1);
-static_assert(Image_Buffer_Length == 767);
+// A buffer for any image. The longest image's parts, for the widest widths;
+// a special value's fill reaches the same nominal width, and the longest
+// fixed image has 255 + 1 + 255 = 511.
+inline constexpr int Image_Buffer_Length = Max_Real_Image;
+static_assert(Image_Buffer_Length == Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1));
 
 // The digits go straight into the image: the most a single-precision value
 // needs is 39 integer digits (the largest value in fixed notation) and 255
@@ -47,8 +49,86 @@ struct Scaled {
   int Scale;  // the magnitude is Value * 10^Scale
 };
 
-// A hint for a value whose decimal exponent is not known.
-inline constexpr int No_Hint = -100000;
+// Which way the normalisation takes a value: up, multiplying by powers of
+// ten, a value short of S integer digits; down, dividing, one past them.
+enum class Direction { Up, Down };
+
+template <Direction D, Extended_Arithmetic X>
+[[gnu::always_inline]] inline X Shifted(const X& x, int m) noexcept {
+  if constexpr (D == Direction::Up) {
+    return x.Times_Power(m);
+  } else {
+    return x.Over_Power(m);
+  }
+}
+
+// Brings x into [10^(S-1), 10^S) from below (Up) or from above (Down),
+// adjusting the scale: steps of 10^22 while the value stays outside, then
+// one last 10^m, 1 <= m <= 22, from the hint or by bisection. The direction
+// is a template argument, so that each instance is the straight search of
+// its direction. x and scale are passed by reference, not as a Scaled: an
+// x87 value in a structure goes through memory at each assignment.
+template <Direction D, Extended_Arithmetic X>
+[[gnu::always_inline]] inline void Normalise(X& x, int& scale, int S, int hint) {
+  constexpr bool Up = D == Direction::Up;
+  // What a power of D does to the value's decimal exponent.
+  constexpr int Sign = Up ? 1 : -1;
+  const auto short_of_range = [S](const X& y) {
+    return Up ? y.Below_Power(S - 1) : !y.Below_Power(S);
+  };
+  const auto within_scale = [](int scale) { return Up ? scale >= Min_Scale : scale <= Max_Scale; };
+  for (X step = Shifted<D>(x, 22); short_of_range(step) && within_scale(scale);
+       step = Shifted<D>(x, 22)) {
+    x = step;
+    scale -= Sign * 22;
+    hint += Sign * 22;
+  }
+  if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  int m = Sign * (S - 1 - hint);
+  X y = x;
+  if (m >= 1 && m <= 22 && (y = Shifted<D>(x, m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
+    // The shortcut's result is the bisection's last.
+  } else {
+    // At most five probes; the final correction by ten covers a rounded
+    // result that lands on the wrong side of a power. A result below the
+    // range needs more powers going up and fewer going down, one above it
+    // the other way: the two cases are written out, since with the
+    // comparison kept in a variable the compiler spills a register on the
+    // shortcut's path.
+    int lo = 1, hi = 22;
+    for (;;) {
+      m = (lo + hi) / 2;
+      y = Shifted<D>(x, m);
+      if (y.Below_Power(S - 1)) {
+        if (lo >= hi) {
+          y = y.Times_Power(1);
+          m += Sign;
+          break;
+        }
+        if (Up) {
+          lo = m + 1;
+        } else {
+          hi = m - 1;
+        }
+      } else if (!y.Below_Power(S)) {
+        if (lo >= hi) {
+          y = y.Over_Power(1);
+          m -= Sign;
+          break;
+        }
+        if (Up) {
+          hi = m - 1;
+        } else {
+          lo = m + 1;
+        }
+      } else {
+        break;
+      }
+    }
+  }
+  x = y;
+  scale -= Sign * m;
+}
 
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
 // adjusting the scale, and rounds it half up.
@@ -66,83 +146,9 @@ inline constexpr int No_Hint = -100000;
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
   if (x.Below_Power(S - 1)) {
-    for (X step = x.Times_Power(22); step.Below_Power(S - 1) && scale >= Min_Scale;
-         step = x.Times_Power(22)) {
-      x = step;
-      scale -= 22;
-      hint += 22;
-    }
-    if (scale < Min_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    int m = S - 1 - hint;
-    X y = x;
-    if (m >= 1 && m <= 22 && (y = x.Times_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
-      // The shortcut's product is the bisection's last.
-    } else {
-      // At most five probes; the final correction by ten covers a rounded
-      // product that lands on the wrong side of a power.
-      int lo = 1, hi = 22;
-      for (;;) {
-        m = (lo + hi) / 2;
-        y = x.Times_Power(m);
-        if (y.Below_Power(S - 1)) {
-          if (lo >= hi) {
-            y = y.Times_Power(1);
-            ++m;
-            break;
-          }
-          lo = m + 1;
-        } else if (!y.Below_Power(S)) {
-          if (lo >= hi) {
-            y = y.Over_Power(1);
-            --m;
-            break;
-          }
-          hi = m - 1;
-        } else {
-          break;
-        }
-      }
-    }
-    x = y;
-    scale -= m;
+    Normalise<Direction::Up>(x, scale, S, hint);
   } else if (!x.Below_Power(S)) {
-    for (X step = x.Over_Power(22); !step.Below_Power(S) && scale <= Max_Scale;
-         step = x.Over_Power(22)) {
-      x = step;
-      scale += 22;
-      hint -= 22;
-    }
-    if (scale > Max_Scale) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-    int m = hint - (S - 1);
-    X y = x;
-    if (m >= 1 && m <= 22 && (y = x.Over_Power(m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
-      // The shortcut's quotient is the bisection's last.
-    } else {
-      int lo = 1, hi = 22;
-      for (;;) {
-        m = (lo + hi) / 2;
-        y = x.Over_Power(m);
-        if (y.Below_Power(S - 1)) {
-          if (lo >= hi) {
-            y = y.Times_Power(1);
-            --m;
-            break;
-          }
-          hi = m - 1;
-        } else if (!y.Below_Power(S)) {
-          if (lo >= hi) {
-            y = y.Over_Power(1);
-            ++m;
-            break;
-          }
-          lo = m + 1;
-        } else {
-          break;
-        }
-      }
-    }
-    x = y;
-    scale += m;
+    Normalise<Direction::Down>(x, scale, S, hint);
   }
   x = x.Plus_Half();
   // The carry into a new leading digit: 9.99995 with Aft 4 becomes 1.0000E+01.
@@ -153,110 +159,12 @@ template <Extended_Arithmetic X>
   return {x, scale};
 }
 
-// The decimal exponent of a single-precision value from its bits. A binade
-// [2^e, 2^(e+1)) holds at most one power of ten. For each binade: the
-// decimal exponent of its values below that power, and the bits of the
-// smallest float not below it, found from a double within a few units of its
-// last place (no float but an exact power lies between the two).
-struct Binade_Entry {
-  std::uint32_t First_Above;  // 0xFFFFFFFF: no power of ten in the binade
-  std::int16_t Exponent_Below;
-  bool Exact;  // the power is itself a single-precision value
-};
-
-struct Binade_Table {
-  Binade_Entry Of[277];  // binary exponents -149 .. 127
-};
-
-constexpr double Power_Of(double base, int n) {
-  double p = 1.0;
-  for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= base;
-  return n < 0 ? 1.0 / p : p;
-}
-
-inline constexpr Binade_Table Binades = [] {
-  Binade_Table t{};
-  int n = -46;
-  for (int e = -149; e <= 127; ++e) {
-    while (Power_Of(10.0, n) < Power_Of(2.0, e)) ++n;
-    const double power = Power_Of(10.0, n);
-    Binade_Entry entry{0xFFFF'FFFFU, static_cast<std::int16_t>(n - 1), false};
-    if (power < Power_Of(2.0, e + 1)) {
-      // Every float of the binade is a multiple of this unit.
-      const double unit = Power_Of(2.0, (e < -126 ? -126 : e) - 23);
-      const double steps = power / unit;  // exact: a scaling by a power of two
-      auto whole = static_cast<std::uint32_t>(steps);
-      entry.Exact = n >= 0 && static_cast<double>(whole) == steps;
-      if (static_cast<double>(whole) < steps) ++whole;
-      entry.First_Above = std::bit_cast<std::uint32_t>(static_cast<float>(whole * unit));
-    }
-    t.Of[e + 149] = entry;
-  }
-  return t;
-}();
-
-// floor(log10 |V|) for a finite nonzero V, as Adjust_Scale's hint; No_Hint
-// for the powers of ten 1 .. 10^10, which are exact single-precision values.
-inline int Decimal_Exponent_Hint(float V) noexcept {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(V) & 0x7FFF'FFFFU;
-  const int binary =
-      bits >= 0x80'0000U ? static_cast<int>(bits >> 23) - 127 : 31 - std::countl_zero(bits) - 149;
-  const Binade_Entry& entry = Binades.Of[binary + 149];
-  if (entry.Exact && bits == entry.First_Above) return No_Hint;
-  return entry.Exponent_Below + (bits >= entry.First_Above);
-}
-
 // The builder's steps. Each appends at `out` and returns the advanced
 // pointer, which stays in a register: no store can alias it.
 
 inline char* Set(char* out, char c) noexcept {
   *out = c;
   return out + 1;
-}
-
-// Runs of up to 16 characters, nearly all of them, are moved and filled
-// with two overlapping word moves instead of a library call; exactly `n`
-// characters are written. When `to` lies before `from`, every source
-// character is read before a store can reach it: a move to the left within
-// one buffer is safe.
-inline void Move_Chars(char* to, const char* from, int n) noexcept {
-  if (n > 16) {
-    std::memmove(to, from, static_cast<std::size_t>(n));
-  } else if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
-inline void Fill_Chars(char* to, char c, int n) noexcept {
-  if (n > 16) {
-    std::memset(to, c, static_cast<std::size_t>(n));
-  } else if (n >= 8) {
-    const std::uint64_t word = 0x0101'0101'0101'0101U * static_cast<unsigned char>(c);
-    std::memcpy(to, &word, 8);
-    std::memcpy(to + n - 8, &word, 8);
-  } else if (n >= 4) {
-    const std::uint32_t word = 0x0101'0101U * static_cast<unsigned char>(c);
-    std::memcpy(to, &word, 4);
-    std::memcpy(to + n - 4, &word, 4);
-  } else if (n > 0) {
-    to[0] = c;
-    to[n / 2] = c;
-    to[n - 1] = c;
-  }
 }
 
 inline char* Set_Run(char* out, char c, int N) noexcept {
@@ -372,21 +280,14 @@ template <Extended_Arithmetic X>
   return Set_Digs(out, exponent);
 }
 
+// The digits of |V| times 10^A as an integer: rounded to the nearest
+// integer, or to 18 significant digits and followed by zeros.
 template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
-  // The digits of the magnitude times 10^A as an integer: rounded to the
-  // nearest integer, or to 18 significant digits and followed by zeros.
-  Digit_String d;
+[[gnu::always_inline]] inline Digit_String Fixed_Digits(float V, bool negative, int A) {
   X x = X::Of(negative ? -V : V);
   int N = A;
-  bool rounded = false;
   while (x.Below_Power(18)) {
-    if (N == 0) {
-      x = x.Plus_Half();
-      d = Convert_Integer(x);
-      rounded = true;
-      break;
-    }
+    if (N == 0) return Convert_Integer(x.Plus_Half());
     if (N > 21) {
       x = x.Times_Power(22);
       N -= 22;
@@ -395,13 +296,19 @@ template <Extended_Arithmetic X>
       N = 0;
     }
   }
-  if (!rounded) {
-    // x is now V times 10^(A - N), give or take its roundings.
-    const int hint = Decimal_Exponent_Hint(V);
-    const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
-    d = Convert_Integer(n.Value, 18);
-    d.Zeros = n.Scale + N;
-  }
+  // x is now V times 10^(A - N), give or take its roundings.
+  const int hint = Decimal_Exponent_Hint(V);
+  const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
+  Digit_String d = Convert_Integer(n.Value, 18);
+  d.Zeros = n.Scale + N;
+  return d;
+}
+
+// The fixed image of the digits d of |V| times 10^A: the point A digits
+// from the right, a zero before it when no digit is left there. Inlined
+// like the digit generation: as a call it would take d through memory.
+[[gnu::always_inline]] inline char* Set_Fixed_Layout(char* out, const Digit_String& d,
+                                                     bool negative, int Fore, int A) noexcept {
   const int D = d.Length();
   if (D > A) {
     out = Set_Blanks_And_Sign(out, negative, Fore - (D - A));
@@ -410,15 +317,18 @@ template <Extended_Arithmetic X>
     Set_Digs(out + 1, d);
     Move_Chars(out, out + 1, D - A);
     out[D - A] = '.';
-    out += D + 1;
-  } else {
-    out = Set_Blanks_And_Sign(out, negative, Fore - 1);
-    out = Set(out, '0');
-    out = Set(out, '.');
-    out = Set_Zeros(out, A - D);
-    out = Set_Digs(out, d);
+    return out + D + 1;
   }
-  return out;
+  out = Set_Blanks_And_Sign(out, negative, Fore - 1);
+  out = Set(out, '0');
+  out = Set(out, '.');
+  out = Set_Zeros(out, A - D);
+  return Set_Digs(out, d);
+}
+
+template <Extended_Arithmetic X>
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
+  return Set_Fixed_Layout(out, Fixed_Digits<X>(V, negative, A), negative, Fore, A);
 }
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.

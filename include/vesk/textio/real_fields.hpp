@@ -36,8 +36,13 @@ void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
 void Put(std::span<char> To, long double Item, Field Aft = Default_Aft,
          Field Exp = Default_Exp) = delete;
 
+// The longest image, scientific with Fore, Aft and Exp all 255: Fore
+// positions before the point + point + Aft digits + 'E' + exponent sign +
+// exponent digits padded to Exp - 1 = 255 + 1 + 255 + 1 + 1 + 254.
+inline constexpr int Max_Real_Image = 767;
+
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
-// Unchecked: 767 characters past P hold the longest image.
+// Unchecked: Max_Real_Image characters past P hold the longest image.
 int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp);
 
 }  // namespace vesk::textio
