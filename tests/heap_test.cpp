@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/platform/usable_size.hpp"
 #include "tests/failure_expectations.hpp"
 
 namespace vesk {
@@ -19,7 +19,7 @@ const bool Cap_Set = setenv("VESK_MEMORY_LIMIT", "64", 1) == 0;
 constexpr std::uint32_t Full_Allowance = 64 * 1024 + 4096;
 
 std::uint32_t Usable(void* p) {
-  return static_cast<std::uint32_t>(malloc_usable_size(p));
+  return static_cast<std::uint32_t>(detail::Usable_Size(p));
 }
 
 std::uint32_t Allowance() {
