@@ -1,11 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -545,8 +550,38 @@ TEST_F(Channel, DeviceFailures) {
   }
 }
 
+// A device that refuses every write: /dev/full, or on Windows, which has no
+// such device, the null device opened for reading only.
+std::FILE* Open_Refusing_Device() {
+#ifdef _WIN32
+  int refusing = _open("NUL", _O_RDONLY);
+  return refusing < 0 ? nullptr : _fdopen(refusing, "w");
+#else
+  return std::fopen("/dev/full", "w");
+#endif
+}
+
+// Whether the C library's fclose fails for a stream that nothing is pending
+// on but whose earlier writes failed (wine's does; glibc's does not).
+bool Close_Reports_Earlier_Write_Errors() {
+  std::FILE* probe = Open_Refusing_Device();
+  std::setvbuf(probe, nullptr, _IONBF, 0);
+  std::fputc('a', probe);
+  return std::fclose(probe) != 0;
+}
+
+// Whether the C library writes a buffered stream out at each line mark
+// (wine's does), so that a refusing device refuses the line mark itself.
+bool Line_Mark_Writes_Out_The_Buffer() {
+  std::FILE* probe = Open_Refusing_Device();
+  std::fputc('a', probe);
+  bool refused = std::fputc('\n', probe) == EOF;
+  std::fclose(probe);
+  return refused;
+}
+
 TEST_F(Channel, DeviceFailuresOfARealDevice) {
-  std::FILE* full = std::fopen("/dev/full", "w");
+  std::FILE* full = Open_Refusing_Device();
   ASSERT_NE(full, nullptr);
   std::setvbuf(full, nullptr, _IONBF, 0);
   File_Type device = Open_Stream_Channel(full, File_Mode::APPEND_FILE);
@@ -555,16 +590,27 @@ TEST_F(Channel, DeviceFailuresOfARealDevice) {
   EXPECT_EQ(Kind_Of([&] { New_Line(device); }), K::DEVICE_ERROR);
   EXPECT_EQ(Col(device), 1);
   EXPECT_EQ(Line(device), 1);
-  Close(device);  // nothing to end, nothing pending: the close succeeds
+  // Nothing to end, nothing pending: the close succeeds unless the C library
+  // holds the failed writes against the stream. Either way the channel closes.
+  bool close_fails = Close_Reports_Earlier_Write_Errors();
+  EXPECT_EQ(Kind_Of([&] { Close(device); }),
+            close_fails ? std::optional(K::DEVICE_ERROR) : std::nullopt);
+  EXPECT_FALSE(Is_Open(device));
 
   // Buffered, the writes succeed and the device refuses the flush and the
   // close; the failed close still closes the channel.
-  full = std::fopen("/dev/full", "w");
+  full = Open_Refusing_Device();
   device = Open_Stream_Channel(full, File_Mode::OUT_FILE);
   Text_AFCB* record = device.Record();
   Put(device, "ab");
   EXPECT_EQ(Kind_Of([&] { Flush(device); }), K::DEVICE_ERROR);
   Put(device, "cd");
+  // Where the close's line mark would meet the device itself, the counters
+  // say that the line was ended, so that the close is what the device refuses.
+  if (Line_Mark_Writes_Out_The_Buffer()) {
+    record->Col = 1;
+    record->Line = 2;
+  }
   auto failure = Failure_Of([&] { Close(device); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->Kind(), K::DEVICE_ERROR);
@@ -681,7 +727,8 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   Put(a, "a");
   Put(b, "b");
 
-  char name[] = "/tmp/channel_test_XXXXXX";
+  std::string path = (std::filesystem::temp_directory_path() / "channel_test_XXXXXX").string();
+  char* name = path.data();
   int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -695,7 +742,7 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   EXPECT_EQ(failure->Kind(), K::DEVICE_ERROR);
   EXPECT_TRUE(On_Chain(a.Record()));
   EXPECT_TRUE(On_Chain(b.Record()));
-  EXPECT_EQ(access(name, F_OK), 0);
+  EXPECT_TRUE(std::filesystem::exists(name));
   EXPECT_EQ(log, (std::vector<std::string>{"older a", "newer b"}));
 
   newer.writes_left = -1;
@@ -704,8 +751,13 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
                                            "older \n", "older closed"}));
   EXPECT_EQ(detail::Open_Files, nullptr);
   EXPECT_EQ(detail::Temp_Files, nullptr);
-  EXPECT_NE(access(name, F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
+
+#ifndef _WIN32
+// The standard channels, each case in a forked copy of this program. Windows
+// cannot fork; there the program tests see the standard channels through the
+// real program run as a child.
 
 // Runs `body` in a child whose standard output and error are captured; the
 // child writes what it observed as its report.
@@ -880,6 +932,8 @@ TEST(Standard_Channels, FailingStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.report, "11");
 }
+
+#endif
 
 }  // namespace
 }  // namespace vesk::textio

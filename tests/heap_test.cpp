@@ -14,8 +14,16 @@
 namespace vesk {
 namespace {
 
+bool Set_Environment(const char* name, const char* value) {
+#ifdef _WIN32
+  return _putenv_s(name, value) == 0;
+#else
+  return setenv(name, value, 1) == 0;
+#endif
+}
+
 // The cap is read at the first request; every test here sees 64 KiB.
-const bool Cap_Set = setenv("VESK_MEMORY_LIMIT", "64", 1) == 0;
+const bool Cap_Set = Set_Environment("VESK_MEMORY_LIMIT", "64");
 constexpr std::uint32_t Full_Allowance = 64 * 1024 + 4096;
 
 std::uint32_t Usable(void* p) {

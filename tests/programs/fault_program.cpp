@@ -9,7 +9,11 @@
 //   bad-string  a string from unreadable memory put to a buffered channel, so
 //               the fault comes inside the C library's copy into the buffer
 //   after-run   a null read after the run has returned
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -75,10 +79,16 @@ int (*volatile Recurse_Call)(int) = Recurse;
 }
 int (*volatile Recurse_Large_Call)(int) = Recurse_Large;
 
-// A buffered channel on /dev/null, opened once and kept.
+#ifdef _WIN32
+constexpr const char* Null_Device = "NUL";
+#else
+constexpr const char* Null_Device = "/dev/null";
+#endif
+
+// A buffered channel on the null device, opened once and kept.
 vesk::textio::File_Type Buffered_Channel() {
   static vesk::textio::File_Type channel = [] {
-    std::FILE* stream = std::fopen("/dev/null", "w");
+    std::FILE* stream = std::fopen(Null_Device, "w");
     std::setvbuf(stream, nullptr, _IOFBF, 4096);
     return vesk::textio::Open_Stream_Channel(stream, vesk::textio::File_Mode::OUT_FILE);
   }();
@@ -87,7 +97,11 @@ vesk::textio::File_Type Buffered_Channel() {
 
 // Two pages that cannot be read, so the fault is no stack overflow.
 void Put_Unreadable_String() {
+#ifdef _WIN32
+  void* pages = VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+#else
   void* pages = mmap(nullptr, 8192, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#endif
   vesk::textio::Put(Buffered_Channel(), std::string_view(static_cast<const char*>(pages), 100));
 }
 
