@@ -3,6 +3,7 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <sys/wait.h>
 #endif
@@ -552,13 +553,17 @@ TEST_F(Channel, DeviceFailures) {
 
 // A device that refuses every write: /dev/full, or on Windows, which has no
 // such device, the null device opened for reading only.
-std::FILE* Open_Refusing_Device() {
+int Open_Refusing_Descriptor() {
 #ifdef _WIN32
-  int refusing = _open("NUL", _O_RDONLY);
-  return refusing < 0 ? nullptr : _fdopen(refusing, "w");
+  return _open("NUL", _O_RDONLY);
 #else
-  return std::fopen("/dev/full", "w");
+  return open("/dev/full", O_WRONLY);
 #endif
+}
+
+std::FILE* Open_Refusing_Device() {
+  int refusing = Open_Refusing_Descriptor();
+  return refusing < 0 ? nullptr : fdopen(refusing, "w");
 }
 
 // Whether the C library's fclose fails for a stream that nothing is pending
@@ -754,17 +759,101 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   EXPECT_FALSE(std::filesystem::exists(name));
 }
 
-#ifndef _WIN32
-// The standard channels, each case in a forked copy of this program. Windows
-// cannot fork; there the program tests see the standard channels through the
-// real program run as a child.
-
 // Runs `body` in a child whose standard output and error are captured; the
 // child writes what it observed as its report.
 struct Child_Result {
   std::string out, err, report;
   int status;
 };
+
+// In the child: standard output (on `out_fd`) and error on their capture
+// files, `body` run, what it saw written to the report; ends the child.
+[[noreturn]] void Be_The_Child(std::string (*body)(), int out_fd, int err_fd, int report_fd) {
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  std::string text;
+  int status = 0;
+  try {
+    text = body();
+  } catch (const Failure& f) {
+    text += "raised " + std::string(Full_Name(f.Kind()));
+    status = 1;
+  }
+  (void)!write(report_fd, text.data(), static_cast<unsigned>(text.size()));
+  _exit(status);
+}
+
+#ifdef _WIN32
+// The first bytes of the file open on `fd`, its position kept.
+int Read_From_Start(int fd, char* to, unsigned size) {
+  long long at = _telli64(fd);
+  _lseeki64(fd, 0, SEEK_SET);
+  int got = _read(fd, to, size);
+  _lseeki64(fd, at, SEEK_SET);
+  return got;
+}
+
+std::string Read_File(const std::string& path) {
+  std::string all;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(file)) != EOF;) all += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return all;
+}
+
+// Windows cannot fork. The test program runs again with only the current
+// test, its own output on the null device, up to the same call of Run_Child,
+// which becomes the child there; the calls before it do nothing there.
+Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
+  static std::string test;  // whose calls are counted, from 1
+  static int calls = 0;
+  const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info.test_suite_name()) + "." + info.name();
+  if (name != test) {
+    test = name;
+    calls = 0;
+  }
+  std::string call = std::to_string(++calls);
+  const char* names[3] = {"VESK_CHILD_OUT", "VESK_CHILD_ERR", "VESK_CHILD_REPORT"};
+  if (const char* child_call = std::getenv("VESK_CHILD_CALL")) {
+    if (call != child_call) return {};
+    int fds[3];
+    for (int i = 0; i < 3; ++i) fds[i] = _open(std::getenv(names[i]), _O_RDWR | _O_BINARY);
+    std::fflush(nullptr);
+    Be_The_Child(body, stdout_fd >= 0 ? stdout_fd : fds[0], fds[1], fds[2]);
+  }
+
+  std::string paths[3];
+  for (int i = 0; i < 3; ++i) {
+    paths[i] = (std::filesystem::temp_directory_path() /
+                ("channel_test_" + std::to_string(_getpid()) + "_" + call + names[i]))
+                   .string();
+    std::fclose(std::fopen(paths[i].c_str(), "wb"));
+    _putenv_s(names[i], paths[i].c_str());
+  }
+  _putenv_s("VESK_CHILD_CALL", call.c_str());
+  // The child's own test output goes nowhere.
+  std::fflush(nullptr);
+  int saved_out = dup(1), saved_err = dup(2), null_device = _open("NUL", _O_WRONLY);
+  dup2(null_device, 1);
+  dup2(null_device, 2);
+  const char* program = _pgmptr;
+  std::string filter = "--gtest_filter=" + name;
+  intptr_t status = _spawnl(_P_WAIT, program, program, filter.c_str(), nullptr);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  for (int fd : {saved_out, saved_err, null_device}) close(fd);
+  _putenv_s("VESK_CHILD_CALL", "");
+  Child_Result result{Read_File(paths[0]), Read_File(paths[1]), Read_File(paths[2]),
+                      static_cast<int>(status)};
+  for (const std::string& path : paths) std::filesystem::remove(path);
+  return result;
+}
+#else
+int Read_From_Start(int fd, char* to, unsigned size) {
+  return static_cast<int>(pread(fd, to, size, 0));
+}
 
 std::string Read_All(std::FILE* stream) {
   std::string all;
@@ -780,18 +869,7 @@ Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(stdout_fd >= 0 ? stdout_fd : fileno(out), 1);
-    dup2(fileno(err), 2);
-    std::string text;
-    int status = 0;
-    try {
-      text = body();
-    } catch (const Failure& f) {
-      text += "raised " + std::string(Full_Name(f.Kind()));
-      status = 1;
-    }
-    (void)!write(fileno(report), text.data(), text.size());
-    _exit(status);
+    Be_The_Child(body, stdout_fd >= 0 ? stdout_fd : fileno(out), fileno(err), fileno(report));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -802,6 +880,7 @@ Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
   std::fclose(report);
   return result;
 }
+#endif
 
 std::string Chain() {
   std::string names;
@@ -835,7 +914,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
     // Unbuffered: the bytes are in the file before anything is flushed.
     Put("dog");
     char written[8] = {};
-    seen += std::to_string(pread(1, written, sizeof written, 0)) + written + "|";
+    seen += std::to_string(Read_From_Start(1, written, sizeof written)) + written + "|";
     seen += Kind_Name([] { Put(Standard_Input(), 'x'); });
     return seen;
   });
@@ -916,7 +995,7 @@ TEST(Standard_Channels, Shutdown) {
 }
 
 TEST(Standard_Channels, FailingStandardOutput) {
-  int full = open("/dev/full", O_WRONLY);
+  int full = Open_Refusing_Descriptor();
   ASSERT_GE(full, 0);
   auto r = Run_Child(
       [] {
@@ -932,8 +1011,6 @@ TEST(Standard_Channels, FailingStandardOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.report, "11");
 }
-
-#endif
 
 }  // namespace
 }  // namespace vesk::textio
