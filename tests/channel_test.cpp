@@ -721,6 +721,18 @@ TEST_F(Channel, CountersDoNotWrapAround) {
   file.Record()->Col = file.Record()->Line = file.Record()->Page = 1;
 }
 
+// The platform's status query of a stream's descriptor.
+TEST(Regular_Stream, IsAFileNotADeviceOrACaptureStream) {
+  std::FILE* file = std::tmpfile();
+  std::FILE* device = Open_Refusing_Device();
+  Sink sink;
+  std::FILE* capture = Open_Sink(sink);
+  EXPECT_TRUE(detail::Is_Regular_Stream(file));
+  EXPECT_FALSE(detail::Is_Regular_Stream(device));
+  EXPECT_FALSE(detail::Is_Regular_Stream(capture));
+  for (std::FILE* stream : {file, device, capture}) std::fclose(stream);
+}
+
 TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   std::vector<std::string> log;
   Sink older, newer;
