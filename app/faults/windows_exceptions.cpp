@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -67,6 +68,31 @@ Frame_Facts Facts_Of(DWORD64 image_base, const RUNTIME_FUNCTION* function, DWORD
   return facts;
 }
 
+// The probe that touches each page of a large frame in turn, which the
+// frame's prologue calls before it allocates the frame. It has no unwind
+// data, and is no leaf: it pushes rcx and rax first.
+extern "C" void ___chkstk_ms();
+
+// Leaves the stack probe by hand when the fault is in it; the caller is then
+// at the fault, in its prologue.
+bool Leave_Stack_Probe(CONTEXT& context) noexcept {
+  auto start = reinterpret_cast<DWORD64>(&___chkstk_ms);
+  constexpr DWORD64 Probe_Length = 64;  // longer than the probe, which its neighbour's entry ends
+  DWORD64 image_base = 0;
+  if (context.Rip < start || context.Rip >= start + Probe_Length ||
+      RtlLookupFunctionEntry(context.Rip, &image_base, nullptr) != nullptr) {
+    return false;
+  }
+  // Its faults are the pushes (at its first two bytes) and the probes after them.
+  DWORD64 pushed = std::min<DWORD64>(context.Rip - start, 2);
+  const auto* stack = reinterpret_cast<const DWORD64*>(context.Rsp);
+  if (pushed == 2) context.Rax = stack[0];
+  if (pushed >= 1) context.Rcx = stack[pushed - 1];
+  context.Rip = stack[pushed];
+  context.Rsp += 8 * (pushed + 1);
+  return true;
+}
+
 struct Raise_Point {
   bool At_Fault;  // else at the call of a frame above
   bool Roomy;     // Raise_Room below it
@@ -84,6 +110,7 @@ Raise_Point Move_To_Raise_Point(CONTEXT& context) noexcept {
   bool at_fault = true;
   bool roomy = true;
   for (int passed = 0; passed < Most_Frames_Passed; ++passed) {
+    if (at_fault && Leave_Stack_Probe(context)) continue;
     bool on_stack = context.Rsp > lowest && context.Rsp <= highest;
     roomy = !on_stack || context.Rsp - lowest >= Raise_Room;
     DWORD64 image_base = 0;
