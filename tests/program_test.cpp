@@ -360,6 +360,8 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
       {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"overflow-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
       {"recursion-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
+      // Out of stack in the probe of a large frame.
+      {"recursion-large-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
       // Carried out of the C library twice: the handler stays in force.
       {"bad-string-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
   };

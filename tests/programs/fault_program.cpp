@@ -2,7 +2,8 @@
 //   null-read, recursion, recursion-large (frames of several pages), divide,
 //   overflow, overflow-long (the minimum value by -1), privileged (x86-64)
 //               the fault is left unhandled
-//   null-read-handled, divide-handled, recursion-handled, overflow-handled
+//   null-read-handled, divide-handled, recursion-handled, overflow-handled,
+//   recursion-large-handled
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
 //               handler stays in force
