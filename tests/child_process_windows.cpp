@@ -1,5 +1,9 @@
 // The Windows child runner: CreateProcess with the standard handles on pipes
 // (or on what the options ask for), read to their ends by two threads.
+// Dev_Full is the null device opened for reading only, so that every write
+// fails. Every end is an exit: a fault that the child leaves unhandled gives
+// its exception code as the status. A file-size limit, a signal and a
+// supervisor have no Windows form.
 #include <windows.h>
 
 #include <cctype>
