@@ -8,6 +8,11 @@
 # winedbg writing its crash report into the program's output.
 default_prefix=$1
 shift
+# wine takes only an absolute prefix.
+case $default_prefix in
+/*) ;;
+*) default_prefix=$PWD/$default_prefix ;;
+esac
 export WINEPREFIX="${WINEPREFIX:-$default_prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
