@@ -1,12 +1,13 @@
 // The x86-64 instruction decoder behind the fault translation: just enough of
 // the encoding to find a divide's divisor and to recognise the privileged
-// instructions, which Linux reports as a general access fault.
-#include <ucontext.h>
-
+// instructions, which Linux reports as a general access fault. The machine
+// context of each system is read beside it (fault_instruction_x86_64_*.cpp).
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "app/fault_instruction.hpp"
-#include "app/fault_signals.hpp"
+#include "app/faults/fault_table.hpp"
 
 namespace vesk::app::detail {
 namespace {
@@ -133,16 +134,11 @@ Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept {
   return Instruction_Fault::Unknown;
 }
 
-Instruction_Fault Classify_Faulting_Instruction(const void* context) noexcept {
-  const auto& registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
+Instruction_Fault Classify_Own_Instruction(std::uint64_t address,
+                                           const std::uint64_t (&registers)[16]) noexcept {
   X86_64_State state{};
-  constexpr int In_Encoding_Order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                                         REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                                         REG_R12, REG_R13, REG_R14, REG_R15};
-  for (int i = 0; i < 16; ++i) {
-    state.Registers[i] = static_cast<std::uint64_t>(registers[In_Encoding_Order[i]]);
-  }
-  state.Address = static_cast<std::uint64_t>(registers[REG_RIP]);
+  std::copy(std::begin(registers), std::end(registers), state.Registers);
+  state.Address = address;
   state.Read = Read_If_Readable;
   // As much of the instruction as can be read: it may end a mapped page.
   std::uint8_t code[Longest_Instruction];

@@ -6,7 +6,7 @@
 #include <vesk/textio/channel.hpp>
 
 #include "app/failure_report.hpp"
-#include "app/fault_signals.hpp"
+#include "app/faults/fault_handlers.hpp"
 #include "app/floating_point.hpp"
 #include "app/shutdown.hpp"
 #include "app/terminate_handler.hpp"

@@ -9,8 +9,12 @@
 # has two unwinders, and such a throw aborts.
 #
 # The sanitizers' runtimes need the dynamic loader: those builds link as usual.
+# A static PIE is a Linux form; other systems link as their toolchain file says
+# (Windows: -static).
 include(CheckLinkerFlag)
-check_linker_flag(CXX -static-pie VESK_LINKER_HAS_STATIC_PIE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  check_linker_flag(CXX -static-pie VESK_LINKER_HAS_STATIC_PIE)
+endif()
 
 function(vesk_link_program target)
   if(VESK_SANITIZE OR VESK_TSAN OR NOT VESK_LINKER_HAS_STATIC_PIE)

@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -7,6 +5,7 @@
 #include <vesk/runtime/heap.hpp>
 
 #include "runtime/global_lock.hpp"
+#include "runtime/platform/usable_size.hpp"
 
 namespace vesk {
 namespace {
@@ -23,7 +22,7 @@ std::int64_t Available_Memory = 0;
 bool Cap_Read = false;
 
 std::int64_t Usable_Size(void* p) noexcept {
-  return static_cast<std::int64_t>(malloc_usable_size(p));
+  return static_cast<std::int64_t>(detail::Usable_Size(p));
 }
 
 // Whether a request of `with_slack` bytes must go through the check: always

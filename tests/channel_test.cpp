@@ -1,11 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -545,8 +551,42 @@ TEST_F(Channel, DeviceFailures) {
   }
 }
 
+// A device that refuses every write: /dev/full, or on Windows, which has no
+// such device, the null device opened for reading only.
+int Open_Refusing_Descriptor() {
+#ifdef _WIN32
+  return _open("NUL", _O_RDONLY);
+#else
+  return open("/dev/full", O_WRONLY);
+#endif
+}
+
+std::FILE* Open_Refusing_Device() {
+  int refusing = Open_Refusing_Descriptor();
+  return refusing < 0 ? nullptr : fdopen(refusing, "w");
+}
+
+// Whether the C library's fclose fails for a stream that nothing is pending
+// on but whose earlier writes failed (wine's does; glibc's does not).
+bool Close_Reports_Earlier_Write_Errors() {
+  std::FILE* probe = Open_Refusing_Device();
+  std::setvbuf(probe, nullptr, _IONBF, 0);
+  std::fputc('a', probe);
+  return std::fclose(probe) != 0;
+}
+
+// Whether the C library writes a buffered stream out at each line mark
+// (wine's does), so that a refusing device refuses the line mark itself.
+bool Line_Mark_Writes_Out_The_Buffer() {
+  std::FILE* probe = Open_Refusing_Device();
+  std::fputc('a', probe);
+  bool refused = std::fputc('\n', probe) == EOF;
+  std::fclose(probe);
+  return refused;
+}
+
 TEST_F(Channel, DeviceFailuresOfARealDevice) {
-  std::FILE* full = std::fopen("/dev/full", "w");
+  std::FILE* full = Open_Refusing_Device();
   ASSERT_NE(full, nullptr);
   std::setvbuf(full, nullptr, _IONBF, 0);
   File_Type device = Open_Stream_Channel(full, File_Mode::APPEND_FILE);
@@ -555,16 +595,27 @@ TEST_F(Channel, DeviceFailuresOfARealDevice) {
   EXPECT_EQ(Kind_Of([&] { New_Line(device); }), K::DEVICE_ERROR);
   EXPECT_EQ(Col(device), 1);
   EXPECT_EQ(Line(device), 1);
-  Close(device);  // nothing to end, nothing pending: the close succeeds
+  // Nothing to end, nothing pending: the close succeeds unless the C library
+  // holds the failed writes against the stream. Either way the channel closes.
+  bool close_fails = Close_Reports_Earlier_Write_Errors();
+  EXPECT_EQ(Kind_Of([&] { Close(device); }),
+            close_fails ? std::optional(K::DEVICE_ERROR) : std::nullopt);
+  EXPECT_FALSE(Is_Open(device));
 
   // Buffered, the writes succeed and the device refuses the flush and the
   // close; the failed close still closes the channel.
-  full = std::fopen("/dev/full", "w");
+  full = Open_Refusing_Device();
   device = Open_Stream_Channel(full, File_Mode::OUT_FILE);
   Text_AFCB* record = device.Record();
   Put(device, "ab");
   EXPECT_EQ(Kind_Of([&] { Flush(device); }), K::DEVICE_ERROR);
   Put(device, "cd");
+  // Where the close's line mark would meet the device itself, the counters
+  // say that the line was ended, so that the close is what the device refuses.
+  if (Line_Mark_Writes_Out_The_Buffer()) {
+    record->Col = 1;
+    record->Line = 2;
+  }
   auto failure = Failure_Of([&] { Close(device); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->Kind(), K::DEVICE_ERROR);
@@ -670,6 +721,18 @@ TEST_F(Channel, CountersDoNotWrapAround) {
   file.Record()->Col = file.Record()->Line = file.Record()->Page = 1;
 }
 
+// The platform's status query of a stream's descriptor.
+TEST(Regular_Stream, IsAFileNotADeviceOrACaptureStream) {
+  std::FILE* file = std::tmpfile();
+  std::FILE* device = Open_Refusing_Device();
+  Sink sink;
+  std::FILE* capture = Open_Sink(sink);
+  EXPECT_TRUE(detail::Is_Regular_Stream(file));
+  EXPECT_FALSE(detail::Is_Regular_Stream(device));
+  EXPECT_FALSE(detail::Is_Regular_Stream(capture));
+  for (std::FILE* stream : {file, device, capture}) std::fclose(stream);
+}
+
 TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   std::vector<std::string> log;
   Sink older, newer;
@@ -681,7 +744,8 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   Put(a, "a");
   Put(b, "b");
 
-  char name[] = "/tmp/channel_test_XXXXXX";
+  std::string path = (std::filesystem::temp_directory_path() / "channel_test_XXXXXX").string();
+  char* name = path.data();
   int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -695,7 +759,7 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   EXPECT_EQ(failure->Kind(), K::DEVICE_ERROR);
   EXPECT_TRUE(On_Chain(a.Record()));
   EXPECT_TRUE(On_Chain(b.Record()));
-  EXPECT_EQ(access(name, F_OK), 0);
+  EXPECT_TRUE(std::filesystem::exists(name));
   EXPECT_EQ(log, (std::vector<std::string>{"older a", "newer b"}));
 
   newer.writes_left = -1;
@@ -704,7 +768,7 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
                                            "older \n", "older closed"}));
   EXPECT_EQ(detail::Open_Files, nullptr);
   EXPECT_EQ(detail::Temp_Files, nullptr);
-  EXPECT_NE(access(name, F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 // Runs `body` in a child whose standard output and error are captured; the
@@ -713,6 +777,95 @@ struct Child_Result {
   std::string out, err, report;
   int status;
 };
+
+// In the child: standard output (on `out_fd`) and error on their capture
+// files, `body` run, what it saw written to the report; ends the child.
+[[noreturn]] void Be_The_Child(std::string (*body)(), int out_fd, int err_fd, int report_fd) {
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  std::string text;
+  int status = 0;
+  try {
+    text = body();
+  } catch (const Failure& f) {
+    text += "raised " + std::string(Full_Name(f.Kind()));
+    status = 1;
+  }
+  (void)!write(report_fd, text.data(), static_cast<unsigned>(text.size()));
+  _exit(status);
+}
+
+#ifdef _WIN32
+// The first bytes of the file open on `fd`, its position kept.
+int Read_From_Start(int fd, char* to, unsigned size) {
+  long long at = _telli64(fd);
+  _lseeki64(fd, 0, SEEK_SET);
+  int got = _read(fd, to, size);
+  _lseeki64(fd, at, SEEK_SET);
+  return got;
+}
+
+std::string Read_File(const std::string& path) {
+  std::string all;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(file)) != EOF;) all += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return all;
+}
+
+// Windows cannot fork. The test program runs again with only the current
+// test, its own output on the null device, up to the same call of Run_Child,
+// which becomes the child there; the calls before it do nothing there.
+Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
+  static std::string test;  // whose calls are counted, from 1
+  static int calls = 0;
+  const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info.test_suite_name()) + "." + info.name();
+  if (name != test) {
+    test = name;
+    calls = 0;
+  }
+  std::string call = std::to_string(++calls);
+  const char* names[3] = {"VESK_CHILD_OUT", "VESK_CHILD_ERR", "VESK_CHILD_REPORT"};
+  if (const char* child_call = std::getenv("VESK_CHILD_CALL")) {
+    if (call != child_call) return {};
+    int fds[3];
+    for (int i = 0; i < 3; ++i) fds[i] = _open(std::getenv(names[i]), _O_RDWR | _O_BINARY);
+    std::fflush(nullptr);
+    Be_The_Child(body, stdout_fd >= 0 ? stdout_fd : fds[0], fds[1], fds[2]);
+  }
+
+  std::string paths[3];
+  for (int i = 0; i < 3; ++i) {
+    paths[i] = (std::filesystem::temp_directory_path() /
+                ("channel_test_" + std::to_string(_getpid()) + "_" + call + names[i]))
+                   .string();
+    std::fclose(std::fopen(paths[i].c_str(), "wb"));
+    _putenv_s(names[i], paths[i].c_str());
+  }
+  _putenv_s("VESK_CHILD_CALL", call.c_str());
+  // The child's own test output goes nowhere.
+  std::fflush(nullptr);
+  int saved_out = dup(1), saved_err = dup(2), null_device = _open("NUL", _O_WRONLY);
+  dup2(null_device, 1);
+  dup2(null_device, 2);
+  const char* program = _pgmptr;
+  std::string filter = "--gtest_filter=" + name;
+  intptr_t status = _spawnl(_P_WAIT, program, program, filter.c_str(), nullptr);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  for (int fd : {saved_out, saved_err, null_device}) close(fd);
+  _putenv_s("VESK_CHILD_CALL", "");
+  Child_Result result{Read_File(paths[0]), Read_File(paths[1]), Read_File(paths[2]),
+                      static_cast<int>(status)};
+  for (const std::string& path : paths) std::filesystem::remove(path);
+  return result;
+}
+#else
+int Read_From_Start(int fd, char* to, unsigned size) {
+  return static_cast<int>(pread(fd, to, size, 0));
+}
 
 std::string Read_All(std::FILE* stream) {
   std::string all;
@@ -728,18 +881,7 @@ Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(stdout_fd >= 0 ? stdout_fd : fileno(out), 1);
-    dup2(fileno(err), 2);
-    std::string text;
-    int status = 0;
-    try {
-      text = body();
-    } catch (const Failure& f) {
-      text += "raised " + std::string(Full_Name(f.Kind()));
-      status = 1;
-    }
-    (void)!write(fileno(report), text.data(), text.size());
-    _exit(status);
+    Be_The_Child(body, stdout_fd >= 0 ? stdout_fd : fileno(out), fileno(err), fileno(report));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -750,6 +892,7 @@ Child_Result Run_Child(std::string (*body)(), int stdout_fd = -1) {
   std::fclose(report);
   return result;
 }
+#endif
 
 std::string Chain() {
   std::string names;
@@ -783,7 +926,7 @@ TEST(Standard_Channels, AreCreatedSelectedChainedAndUnbuffered) {
     // Unbuffered: the bytes are in the file before anything is flushed.
     Put("dog");
     char written[8] = {};
-    seen += std::to_string(pread(1, written, sizeof written, 0)) + written + "|";
+    seen += std::to_string(Read_From_Start(1, written, sizeof written)) + written + "|";
     seen += Kind_Name([] { Put(Standard_Input(), 'x'); });
     return seen;
   });
@@ -864,7 +1007,7 @@ TEST(Standard_Channels, Shutdown) {
 }
 
 TEST(Standard_Channels, FailingStandardOutput) {
-  int full = open("/dev/full", O_WRONLY);
+  int full = Open_Refusing_Descriptor();
   ASSERT_GE(full, 0);
   auto r = Run_Child(
       [] {

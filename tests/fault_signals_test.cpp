@@ -1,5 +1,3 @@
-#include "app/fault_signals.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include "app/faults/posix_signals.hpp"
 
 namespace vesk::app {
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,17 +8,26 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/platform/usable_size.hpp"
 #include "tests/failure_expectations.hpp"
 
 namespace vesk {
 namespace {
 
+bool Set_Environment(const char* name, const char* value) {
+#ifdef _WIN32
+  return _putenv_s(name, value) == 0;
+#else
+  return setenv(name, value, 1) == 0;
+#endif
+}
+
 // The cap is read at the first request; every test here sees 64 KiB.
-const bool Cap_Set = setenv("VESK_MEMORY_LIMIT", "64", 1) == 0;
+const bool Cap_Set = Set_Environment("VESK_MEMORY_LIMIT", "64");
 constexpr std::uint32_t Full_Allowance = 64 * 1024 + 4096;
 
 std::uint32_t Usable(void* p) {
-  return static_cast<std::uint32_t>(malloc_usable_size(p));
+  return static_cast<std::uint32_t>(detail::Usable_Size(p));
 }
 
 std::uint32_t Allowance() {

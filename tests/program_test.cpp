@@ -16,11 +16,12 @@ namespace {
 
 const std::string Limit_Exceeded = "\nraised STORAGE_ERROR : heap memory limit exceeded\n";
 
+// `out` and `err` as the program writes them; compared as the platform stores them.
 void Expect_Run(const Child_Result& r, const std::string& out, const std::string& err, int status) {
   EXPECT_TRUE(r.Exited) << Describe(r);
   EXPECT_EQ(r.Status, status) << Describe(r);
-  EXPECT_EQ(r.Out, out);
-  EXPECT_EQ(r.Err, err);
+  EXPECT_EQ(r.Out, Stored(out));
+  EXPECT_EQ(r.Err, Stored(err));
 }
 
 Child_Options With_Limit(std::optional<std::string> limit) {
@@ -97,6 +98,7 @@ TEST(Program, FailingStandardOutputEndsTheReportAtItsFirstField) {
 // A write past the file-size limit fails like a full disk, and is reported;
 // it does not end the program by a signal.
 TEST(Program, FileSizeLimitIsAFailedWrite) {
+  if (Runs_On_Windows) GTEST_SKIP() << "no file-size limit of a process (RLIMIT_FSIZE) on Windows";
   Child_Options options = With_Limit(std::nullopt);
   options.Stdout = Output_Target::Regular_File;
   options.File_Size_Limit = 50;
@@ -104,12 +106,14 @@ TEST(Program, FileSizeLimitIsAFailedWrite) {
   EXPECT_TRUE(r.Exited) << Describe(r);
   EXPECT_EQ(r.Status, 1) << Describe(r);
   // Five lines, then as much of the sixth line's field as the limit lets in.
-  EXPECT_EQ(r.Out, Report_Output.substr(0, 50));
+  EXPECT_EQ(r.Out, Stored(Report_Output).substr(0, 50));
   EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.DEVICE_ERROR"))) << r.Err;
 }
 
+#if !Runs_On_Windows
 // A fault signal sent by another process is not thrown from the write it
 // interrupts: the program ends by that signal, and no byte is written twice.
+// (Windows has no signals between processes.)
 TEST(Program, FaultSignalSentFromOutsideEndsTheProgramBySignal) {
   for (int signal : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
     SCOPED_TRACE(signal);
@@ -123,6 +127,7 @@ TEST(Program, FaultSignalSentFromOutsideEndsTheProgramBySignal) {
     EXPECT_EQ(r.Err, "");
   }
 }
+#endif
 
 TEST(FailureReport, NamesTheKindAndTheMessage) {
   struct Case {
@@ -232,8 +237,8 @@ TEST(FailureTrace, EachRaiseIsTracedWhenAskedFor) {
     options.Arguments = c.arguments;
     options.Environment.push_back({"EH_DEBUG", "1"});
     Child_Result r = Run_Child(c.program, options);
-    EXPECT_EQ(r.Out, c.out);
-    EXPECT_TRUE(std::regex_match(r.Err, std::regex(c.err_pattern))) << r.Err;
+    EXPECT_EQ(r.Out, Stored(c.out));
+    EXPECT_TRUE(std::regex_match(r.Err, std::regex(Stored_Pattern(c.err_pattern)))) << r.Err;
     EXPECT_EQ(r.Status, c.out == Report_Output ? 0 : 1) << Describe(r);
   }
 }
@@ -280,7 +285,7 @@ TEST(Shutdown, FailureAfterTheShutdownIsReportedWithoutASecondOne) {
   options.Arguments = {"after-shutdown"};
   Child_Result r = Run_Child(OUTPUT_PROGRAM, options);
   EXPECT_EQ(r.Status, 1) << Describe(r);
-  EXPECT_EQ(r.Out, "abc\n");
+  EXPECT_EQ(r.Out, Stored("abc\n"));
   EXPECT_TRUE(std::regex_match(r.Err, Located("QORA.IO_EXCEPTIONS.STATUS_ERROR"))) << r.Err;
 }
 
@@ -310,6 +315,11 @@ TEST(Shutdown, FailingActionEndsAsProgramErrorAfterTheRest) {
   }
 }
 
+// Running out of stack: Windows raises its own stack-overflow exception at the
+// guard page; POSIX systems see an access just below the stack's end.
+const std::string Stack_Overflow =
+    Runs_On_Windows ? "EXCEPTION_STACK_OVERFLOW" : "stack overflow (or erroneous memory access)";
+
 Child_Options Fault_Options(const char* mode) {
   Child_Options options;
   options.Arguments = {mode};
@@ -323,8 +333,8 @@ TEST(Fault, UnhandledFaultsAreReported) {
   };
   const Case cases[] = {
     {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
-    {"recursion", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
-    {"recursion-large", "\nraised STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+    {"recursion", "\nraised STORAGE_ERROR : " + Stack_Overflow + "\n"},
+    {"recursion-large", "\nraised STORAGE_ERROR : " + Stack_Overflow + "\n"},
     {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
     {"overflow", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
     {"overflow-long", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
@@ -349,7 +359,9 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
       {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
       {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
       {"overflow-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
-      {"recursion-handled", "STORAGE_ERROR : stack overflow (or erroneous memory access)\n"},
+      {"recursion-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
+      // Out of stack in the probe of a large frame.
+      {"recursion-large-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
       // Carried out of the C library twice: the handler stays in force.
       {"bad-string-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
   };
@@ -365,8 +377,13 @@ TEST(Fault, AfterTheRunFaultsGetThePlatformsTreatment) {
   // AddressSanitizer would otherwise have installed its own.
   options.Environment = {{"ASAN_OPTIONS", "handle_segv=0"}};
   Child_Result r = Run_Child(FAULT_PROGRAM, options);
-  EXPECT_FALSE(r.Exited) << Describe(r);
-  EXPECT_EQ(r.Signal, SIGSEGV) << Describe(r);
+  if (Runs_On_Windows) {
+    // Windows ends the process with the exception's code as its status.
+    EXPECT_EQ(static_cast<unsigned>(r.Status), 0xC0000005u) << Describe(r);  // access violation
+  } else {
+    EXPECT_FALSE(r.Exited) << Describe(r);
+    EXPECT_EQ(r.Signal, SIGSEGV) << Describe(r);
+  }
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "");
 }
@@ -381,6 +398,10 @@ TEST(ProgramHeap, RequestJustShortOfFourGibibytesIsRefusedByTheCap) {
 }
 
 TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
+  if (Runs_Under_Wine())
+    GTEST_SKIP()
+        << "wine does not enforce a job's memory limit, which stands for the address-space "
+           "limit on Windows";
   Child_Options options = With_Limit(std::nullopt);
   // A request well under the cap that the allocator refuses.
 #if Built_With_Address_Sanitizer
@@ -404,6 +425,9 @@ TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
 TEST(ProgramHeap, AllowanceSpentToZeroRefusesTheNextRequest) {
   if (Built_With_Address_Sanitizer)
     GTEST_SKIP() << "needs the C library's allocator and its rounding";
+  if (Runs_On_Windows)
+    GTEST_SKIP() << "_msize is the size asked for: no usable size exceeds the headroom, so the "
+                    "allowance cannot be spent to exactly 0";
   Child_Options options = With_Limit("400");
   options.Arguments = {"to-zero", "150000"};
   Expect_Run(Run_Child(HEAP_PROGRAM, options), "", Limit_Exceeded, 1);

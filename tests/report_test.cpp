@@ -26,8 +26,9 @@ TEST(Report, TheProgramWritesItsNineLinesAndNothingElse) {
   Child_Result r = Run_Child(VESK_PROGRAM);
   ASSERT_TRUE(r.Exited);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, Report_Output);
-  EXPECT_EQ(r.Out.size(), 112u);
+  EXPECT_EQ(r.Out, Stored(Report_Output));
+  // 112 bytes written; on Windows each of the nine line marks is stored as two.
+  EXPECT_EQ(r.Out.size(), Runs_On_Windows ? 121u : 112u);
   EXPECT_EQ(r.Err, "");
 }
 
@@ -43,7 +44,7 @@ TEST(Report, TheLastLineMarkComesFromTheShutdown) {
   std::string expected = Report_Output;
   ASSERT_EQ(expected[110], '0');
   expected.insert(111, "|");
-  EXPECT_EQ(r.Out, expected);
+  EXPECT_EQ(r.Out, Stored(expected));
 }
 
 TEST(Report, EachSettingChangesOnlyItsOwnLines) {
@@ -67,7 +68,9 @@ TEST(Report, EachSettingChangesOnlyItsOwnLines) {
     Child_Result r = Run_Child(REPORT_PROGRAM, options);
     std::vector<std::string> expected = Report_Lines;
     for (const auto& [index, text] : c.changed) expected[index] = text;
-    EXPECT_EQ(Lines_Of(r.Out), expected) << c.setting;
+    std::string written;
+    for (const std::string& line : expected) written += line + "\n";
+    EXPECT_EQ(r.Out, Stored(written)) << c.setting;
     EXPECT_EQ(r.Status, 0) << c.setting;
     EXPECT_EQ(r.Err, "") << c.setting;
   }

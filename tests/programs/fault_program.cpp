@@ -2,7 +2,8 @@
 //   null-read, recursion, recursion-large (frames of several pages), divide,
 //   overflow, overflow-long (the minimum value by -1), privileged (x86-64)
 //               the fault is left unhandled
-//   null-read-handled, divide-handled, recursion-handled, overflow-handled
+//   null-read-handled, divide-handled, recursion-handled, overflow-handled,
+//   recursion-large-handled
 //               the program takes the failure, writes its name and message
 //               to standard output, and does so twice to see that the
 //               handler stays in force
@@ -12,7 +13,11 @@
 //   bad-string-shared  bad-string taken by the program while a second thread
 //               has run, so the channel's lock is taken; then another thread
 //               tries the channel's stream and writes "free" or "held"
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -79,11 +84,17 @@ int (*volatile Recurse_Call)(int) = Recurse;
 }
 int (*volatile Recurse_Large_Call)(int) = Recurse_Large;
 
-// A buffered channel on /dev/null, opened once and kept.
+#ifdef _WIN32
+constexpr const char* Null_Device = "NUL";
+#else
+constexpr const char* Null_Device = "/dev/null";
+#endif
+
+// A buffered channel on the null device, opened once and kept.
 std::FILE* Buffered_Stream = nullptr;
 vesk::textio::File_Type Buffered_Channel() {
   static vesk::textio::File_Type channel = [] {
-    Buffered_Stream = std::fopen("/dev/null", "w");
+    Buffered_Stream = std::fopen(Null_Device, "w");
     std::setvbuf(Buffered_Stream, nullptr, _IOFBF, 4096);
     return vesk::textio::Open_Stream_Channel(Buffered_Stream, vesk::textio::File_Mode::OUT_FILE);
   }();
@@ -92,7 +103,11 @@ vesk::textio::File_Type Buffered_Channel() {
 
 // Two pages that cannot be read, so the fault is no stack overflow.
 void Put_Unreadable_String() {
+#ifdef _WIN32
+  void* pages = VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+#else
   void* pages = mmap(nullptr, 8192, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#endif
   vesk::textio::Put(Buffered_Channel(), std::string_view(static_cast<const char*>(pages), 100));
 }
 

@@ -1,10 +1,15 @@
 // heap_program SIZE [MIB]: asks the heap for SIZE bytes once the start-up is
-// done, with the address space limited to MIB mebibytes when given.
+// done, with the address space (on Windows the committed memory) limited to
+// MIB mebibytes when given.
 // heap_program to-zero SIZE: first makes live blocks whose usable sizes take
 // the allowance to exactly 0 (a large block that the allocator rounds up by
 // more than the headroom), then asks for SIZE bytes.
 #include <malloc.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +17,7 @@
 #include <vesk/runtime/heap.hpp>
 
 #include "app/lifecycle.hpp"
+#include "runtime/platform/usable_size.hpp"
 
 namespace {
 
@@ -20,7 +26,7 @@ bool To_Zero = false;
 
 std::int64_t Usable_Size_Of_Request(std::uint32_t n) {
   void* probe = std::malloc(n);
-  auto usable = static_cast<std::int64_t>(malloc_usable_size(probe));
+  auto usable = static_cast<std::int64_t>(vesk::detail::Usable_Size(probe));
   std::free(probe);
   return usable;
 }
@@ -29,8 +35,10 @@ std::int64_t Usable_Size_Of_Request(std::uint32_t n) {
 // through; exits 3 when the allocator's rounding gives no such pair.
 void Take_Allowance_To_Zero() {
   constexpr std::int64_t Headroom = 4096, Page = 4096;
+#ifdef M_MMAP_THRESHOLD
   // A fixed threshold: freeing a large probe must not move large blocks to the arena.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::int64_t left = vesk::detail::Available_Memory();
   // A large block's usable size is a whole number of pages less its header:
   // leave exactly that much with a small block first.
@@ -46,6 +54,22 @@ void Take_Allowance_To_Zero() {
   if (Usable_Size_Of_Request(large) != left) std::exit(3);
   vesk::Alloc(large);
   if (vesk::detail::Available_Memory() != 0) std::exit(3);
+}
+
+bool Limit_Memory(std::uint64_t bytes) {
+#ifdef _WIN32
+  // The process puts itself in a job whose committed memory is limited.
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  limits.ProcessMemoryLimit = bytes;
+  return job != nullptr &&
+         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+         AssignProcessToJobObject(job, GetCurrentProcess());
+#else
+  rlimit limit{bytes, bytes};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
 }
 
 void Body() {
@@ -64,10 +88,6 @@ int main(int argc, char** argv, char** envp) {
     if (argc < 3) return 2;
   }
   Size = static_cast<std::uint32_t>(std::strtoul(argv[size_at], nullptr, 10));
-  if (!To_Zero && argc > 2) {
-    rlim_t bytes = std::strtoul(argv[2], nullptr, 10) << 20;
-    rlimit limit{bytes, bytes};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-  }
+  if (!To_Zero && argc > 2 && !Limit_Memory(std::strtoull(argv[2], nullptr, 10) << 20)) return 2;
   return vesk::app::Run(argc, argv, envp, Body);
 }

@@ -1,7 +1,8 @@
 // output_program MODE: writes to standard output.
 //   line-start  writes "abc" at the start of a line
-//   mid-line    writes "abc", then points standard output at /dev/full and
-//               writes "d", so the failure comes while the line holds text
+//   mid-line    writes "abc", then points standard output at a device that
+//               refuses every write and writes "d", so the failure comes while
+//               the line holds text
 //   twice       writes "abc", shuts down, shuts down again, returns
 //   after-shutdown  writes "abc", shuts down, writes "d"
 #include <fcntl.h>
@@ -17,10 +18,21 @@ namespace {
 
 std::string_view Mode;
 
+#ifdef _WIN32
+// The null device opened for reading: every write to it fails.
+int Refusing_Device() {
+  return open("NUL", O_RDONLY);
+}
+#else
+int Refusing_Device() {
+  return open("/dev/full", O_WRONLY);
+}
+#endif
+
 void Body() {
   vesk::textio::Put("abc");
   if (Mode == "mid-line") {
-    int full = open("/dev/full", O_WRONLY);
+    int full = Refusing_Device();
     dup2(full, 1);
     close(full);
     vesk::textio::Put("d");

@@ -1,4 +1,4 @@
-#include "app/fault_signals.hpp"
+#include "app/faults/posix_signals.hpp"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -8,53 +8,44 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 
 namespace vesk::app {
 namespace {
 
-constexpr std::string_view Access_Violation = "EXCEPTION_ACCESS_VIOLATION";
-constexpr std::string_view Stack_Overflow = "stack overflow (or erroneous memory access)";
-
 // Matches every si_code that the kernel gives a fault.
 constexpr int Any_Fault_Code = INT_MIN;
 
+using detail::Fault_Code;
 using detail::Instruction_Fault;
 // In the instruction column: whatever the instruction was.
 constexpr Instruction_Fault Any_Instruction = Instruction_Fault::Unknown;
 
-struct Fault_Row {
+struct Signal_Row {
   int Signal;
   int Code;
   Instruction_Fault Instruction;
-  Failure_Kind Kind;
-  std::string_view Message;
+  Fault_Code Fault;
 };
 
-// First match wins. The access-violation rows turn into a stack overflow when
-// the address looks like one (Translate_Fault). Linux reports a privileged
-// instruction as a general access fault, and a quotient that overflows as a
-// division by zero: the instruction tells them apart.
-constexpr Fault_Row Fault_Table[] = {
-    {SIGSEGV, SI_KERNEL, Instruction_Fault::Privileged, Failure_Kind::PROGRAM_ERROR,
-     "EXCEPTION_PRIV_INSTRUCTION"},
-    {SIGSEGV, Any_Fault_Code, Any_Instruction, Failure_Kind::PROGRAM_ERROR, Access_Violation},
-    {SIGBUS, BUS_ADRALN, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR,
-     "EXCEPTION_DATATYPE_MISALIGNMENT"},
-    {SIGBUS, Any_Fault_Code, Any_Instruction, Failure_Kind::PROGRAM_ERROR, Access_Violation},
-    {SIGFPE, FPE_INTDIV, Instruction_Fault::Divide_Overflow, Failure_Kind::CONSTRAINT_ERROR,
-     "EXCEPTION_INT_OVERFLOW"},
-    {SIGFPE, FPE_INTDIV, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR,
-     "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-    {SIGFPE, FPE_INTOVF, Any_Instruction, Failure_Kind::CONSTRAINT_ERROR, "EXCEPTION_INT_OVERFLOW"},
-    {SIGILL, ILL_PRVOPC, Any_Instruction, Failure_Kind::PROGRAM_ERROR,
-     "EXCEPTION_PRIV_INSTRUCTION"},
-    {SIGTRAP, TRAP_TRACE, Any_Instruction, Failure_Kind::PROGRAM_ERROR, "EXCEPTION_SINGLE_STEP"},
+// First match wins; a signal that matches no row is no fault of the table.
+// Linux reports a privileged instruction as a general access fault, and a
+// quotient that overflows as a division by zero: the instruction tells them
+// apart.
+constexpr Signal_Row Signal_Table[] = {
+    {SIGSEGV, SI_KERNEL, Instruction_Fault::Privileged, Fault_Code::Priv_Instruction},
+    {SIGSEGV, Any_Fault_Code, Any_Instruction, Fault_Code::Access_Violation},
+    {SIGBUS, BUS_ADRALN, Any_Instruction, Fault_Code::Datatype_Misalignment},
+    {SIGBUS, Any_Fault_Code, Any_Instruction, Fault_Code::Access_Violation},
+    {SIGFPE, FPE_INTDIV, Instruction_Fault::Divide_Overflow, Fault_Code::Int_Overflow},
+    {SIGFPE, FPE_INTDIV, Any_Instruction, Fault_Code::Int_Divide_By_Zero},
+    {SIGFPE, FPE_INTOVF, Any_Instruction, Fault_Code::Int_Overflow},
+    {SIGILL, ILL_PRVOPC, Any_Instruction, Fault_Code::Priv_Instruction},
+    {SIGTRAP, TRAP_TRACE, Any_Instruction, Fault_Code::Single_Step},
 };
 
 constexpr int Handled_Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 constexpr bool Table_Uses_Only_Handled_Signals() {
-  for (const Fault_Row& row : Fault_Table) {
+  for (const Signal_Row& row : Signal_Table) {
     bool found = false;
     for (int signal : Handled_Signals) found = found || signal == row.Signal;
     if (!found) return false;
@@ -112,22 +103,16 @@ bool Is_Readable(const void* address) noexcept {
 
 Fault_Failure Translate_Fault(int signal, int code, const void* address,
                               Instruction_Fault instruction) noexcept {
-  for (const Fault_Row& row : Fault_Table) {
+  Fault_Code fault = Fault_Code::Other;
+  for (const Signal_Row& row : Signal_Table) {
     bool code_matches = row.Code == Any_Fault_Code ? !Is_Sent_By_Process(code) : row.Code == code;
     bool instruction_matches = row.Instruction == Any_Instruction || row.Instruction == instruction;
-    if (row.Signal != signal || !code_matches || !instruction_matches) continue;
-    if (row.Message == Access_Violation) {
-      // A push or call just below the stack's end: aligned, and the stack
-      // itself is readable a page above.
-      auto at = reinterpret_cast<std::uintptr_t>(address);
-      if (at % 4 == 0 && at <= UINTPTR_MAX - 4096 &&
-          Is_Readable(reinterpret_cast<const void*>(at + 4096))) {
-        return {Failure_Kind::STORAGE_ERROR, Stack_Overflow};
-      }
+    if (row.Signal == signal && code_matches && instruction_matches) {
+      fault = row.Fault;
+      break;
     }
-    return {row.Kind, row.Message};
   }
-  return {Failure_Kind::PROGRAM_ERROR, "unhandled signal"};
+  return Translate_Fault_Code(fault, address);
 }
 
 }  // namespace detail
@@ -145,13 +130,9 @@ void SEH_Error_Handler(int signal, siginfo_t* info, void* context) {
   }
   detail::Fault_Failure failure = detail::Translate_Fault(
       signal, info->si_code, info->si_addr, detail::Classify_Faulting_Instruction(context));
-  Raise_From_Signal_Handler(failure.Kind, failure.Message);
-}
-
-void Raise_From_Signal_Handler(Failure_Kind kind, std::string_view message) {
   // Thrown from the handler of a synchronous signal, the exception unwinds
   // through the signal frame to the faulting instruction's handler.
-  Raise(kind, message);
+  Raise_From_Signal_Handler(failure.Kind, failure.Message);
 }
 
 void Install_Fault_Handlers() noexcept {
