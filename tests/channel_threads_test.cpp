@@ -185,8 +185,10 @@ TEST(Channel_Threads, AFailedOperationLetsGoOfTheChannel) {
       if (failure) kind = failure->Kind();
     }).join();
     EXPECT_EQ(kind, c.kind);
+#if !defined(_WIN32)
     ASSERT_EQ(ftrylockfile(stream), 0) << "the failed operation still holds the stream";
     funlockfile(stream);
+#endif
     sink.writes_left = -1;
     sink.writes.clear();
     Set_Line_Length(file, 0);
@@ -204,7 +206,17 @@ TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
   ASSERT_TRUE(r.Exited) << test::Describe(r);
   ASSERT_EQ(r.Status, 0) << test::Describe(r);
 
-  Split split = Split_Lines(r.Out);
+  // Line marks as the program wrote them, whatever the platform stores.
+  std::string written;
+  for (std::size_t i = 0; i < r.Out.size(); ++i) {
+    if (r.Out.compare(i, test::Stored_Line_Mark.size(), test::Stored_Line_Mark) == 0) {
+      written += '\n';
+      i += test::Stored_Line_Mark.size() - 1;
+    } else {
+      written += r.Out[i];
+    }
+  }
+  Split split = Split_Lines(written);
   // The exit ends the last line: nothing follows the last mark.
   EXPECT_EQ(split.lines.back(), "");
   split.lines.pop_back();
@@ -232,6 +244,9 @@ TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
 // through the C library's copy, lets go of the channel too. (In the Fault
 // suite: faults cannot be thrown through ThreadSanitizer's handler.)
 TEST(Fault, InsideAnOperationOnASharedChannelLetsGoOfTheChannel) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Windows C library cannot try a stream's lock from another thread";
+#endif
   test::Child_Options options;
   options.Arguments = {"bad-string-shared"};
   test::Child_Result r = test::Run_Child(FAULT_PROGRAM, options);

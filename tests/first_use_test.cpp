@@ -45,8 +45,8 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
     Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
     EXPECT_TRUE(r.Exited) << Describe(r);
     EXPECT_EQ(r.Status, c.status) << Describe(r);
-    EXPECT_EQ(r.Out, c.out);
-    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(r.Out, Stored(c.out));
+    EXPECT_EQ(r.Err, Stored(c.err));
   }
 }
 

@@ -125,6 +125,7 @@ void Fault(std::string_view what) {
   if (what == "recursion-large") Sink = Recurse_Large_Call(0);
 }
 
+#if !defined(_WIN32)
 void Shared_Bad_String() {
   // Once a second thread has run, channel operations take their lock.
   std::thread([] {}).join();
@@ -140,9 +141,12 @@ void Shared_Bad_String() {
   }).join();
   vesk::textio::Put_Line(free ? "free" : "held");
 }
+#endif
 
 void Body() {
+#if !defined(_WIN32)
   if (Mode == "bad-string-shared") return Shared_Bad_String();
+#endif
   constexpr std::string_view handled = "-handled";
   if (!Mode.ends_with(handled)) return Fault(Mode);
   for (int round = 0; round < 2; ++round) {

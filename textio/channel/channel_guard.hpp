@@ -5,10 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#endif
-
 #if defined(__SANITIZE_THREAD__)
 #define VESK_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -20,39 +16,16 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+#include "textio/channel/platform/stream_lock.hpp"
 #include "textio/channel/record.hpp"
 
 namespace vesk::textio::detail {
-
-// Whether another thread may be running. The C library knows: it clears its
-// flag when the process starts its second thread, and a thread can only be
-// started between two operations, never inside one.
-inline bool Other_Threads_May_Run() noexcept {
-#if __has_include(<sys/single_threaded.h>)
-  return !__libc_single_threaded;
-#else
-  return true;
-#endif
-}
-
-// The stream's block write without its lock, called through a pointer the
-// compiler cannot see through: one that knows the C library takes its write
-// for a call that never throws, and would leave a guard's release off the
-// way of a processor fault thrown from inside the copy (or of a failure
-// thrown by a stream's own write function).
-#if defined(__GLIBC__)
-inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
-                                                    std::FILE*) = fwrite_unlocked;
-#else
-inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
-                                                    std::FILE*) = std::fwrite;
-#endif
 
 // The stream's writes, made under a Channel_Guard: the lock is held already
 // when another thread may run, and not needed when none can. Not noexcept: a
 // fault in the copy is thrown through them.
 inline int Stream_Putc(int Byte, std::FILE* Stream) {
-  return putc_unlocked(Byte, Stream);
+  return Unlocked_Putc(Byte, Stream);
 }
 
 inline std::size_t Stream_Write(const char* Block, std::size_t Size, std::FILE* Stream) {
@@ -78,7 +51,7 @@ class Channel_Guard {
     // A standard channel that has not been set up has no stream, and no
     // operation that writes gets this far on it.
     if (stream_ == nullptr) return;
-    flockfile(stream_);
+    Lock_Stream(stream_);
 #if defined(VESK_THREAD_SANITIZER)
     // The sanitizer does not see the C library's lock; it is told.
     __tsan_acquire(stream_);
@@ -90,7 +63,7 @@ class Channel_Guard {
 #if defined(VESK_THREAD_SANITIZER)
     __tsan_release(stream_);
 #endif
-    funlockfile(stream_);
+    Unlock_Stream(stream_);
   }
 
   Channel_Guard(const Channel_Guard&) = delete;

@@ -1,0 +1,31 @@
+// The stream's own lock and its writes, on the Windows C library. Its lock is
+// re-entrant, so the ordinary writes, which take it again, serve inside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace vesk::textio::detail {
+
+// The C library keeps no count of threads that can be asked cheaply.
+inline bool Other_Threads_May_Run() noexcept {
+  return true;
+}
+
+inline void Lock_Stream(std::FILE* Stream) noexcept {
+  _lock_file(Stream);
+}
+inline void Unlock_Stream(std::FILE* Stream) noexcept {
+  _unlock_file(Stream);
+}
+
+// Through a pointer, as on POSIX: a fault thrown from inside the copy must
+// pass the guard's release.
+inline std::size_t (*volatile const Unlocked_Write)(const void*, std::size_t, std::size_t,
+                                                    std::FILE*) = std::fwrite;
+
+inline int Unlocked_Putc(int Byte, std::FILE* Stream) {
+  return std::fputc(Byte, Stream);
+}
+
+}  // namespace vesk::textio::detail
