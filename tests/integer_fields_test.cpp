@@ -266,21 +266,27 @@ TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
     const char* type;
     std::vector<std::string> images;
   };
+  const std::vector<std::string> signed_32 = {"-2147483648", "2147483647", "16#7FFFFFFF#",
+                                              "-16#80000000#"};
+  const std::vector<std::string> unsigned_32 = {"0", "4294967295", "16#FFFFFFFF#", "16#0#"};
+  const std::vector<std::string> signed_64 = {"-9223372036854775808", "9223372036854775807",
+                                              "16#7FFFFFFFFFFFFFFF#", "-16#8000000000000000#"};
+  const std::vector<std::string> unsigned_64 = {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#",
+                                                "16#0#"};
+  // long has 32 bits on a 32-bit target (i686), 64 on a 64-bit one.
+  static_assert(sizeof(long) == 4 || sizeof(long) == 8);
+  constexpr bool long_64 = sizeof(long) == 8;
   const Row rows[] = {
       {"signed char", {"-128", "127", "16#7F#", "-16#80#"}},
       {"unsigned char", {"0", "255", "16#FF#", "16#0#"}},
       {"short", {"-32768", "32767", "16#7FFF#", "-16#8000#"}},
       {"unsigned short", {"0", "65535", "16#FFFF#", "16#0#"}},
-      {"int", {"-2147483648", "2147483647", "16#7FFFFFFF#", "-16#80000000#"}},
-      {"unsigned", {"0", "4294967295", "16#FFFFFFFF#", "16#0#"}},
-      {"long",
-       {"-9223372036854775808", "9223372036854775807", "16#7FFFFFFFFFFFFFFF#",
-        "-16#8000000000000000#"}},
-      {"unsigned long", {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#", "16#0#"}},
-      {"long long",
-       {"-9223372036854775808", "9223372036854775807", "16#7FFFFFFFFFFFFFFF#",
-        "-16#8000000000000000#"}},
-      {"unsigned long long", {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#", "16#0#"}},
+      {"int", signed_32},
+      {"unsigned", unsigned_32},
+      {"long", long_64 ? signed_64 : signed_32},
+      {"unsigned long", long_64 ? unsigned_64 : unsigned_32},
+      {"long long", signed_64},
+      {"unsigned long long", unsigned_64},
   };
   extremes.operator()<signed char>();
   extremes.operator()<unsigned char>();
