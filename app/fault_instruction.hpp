@@ -3,6 +3,7 @@
 // and whether an access fault came from a privileged instruction.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,20 +17,36 @@ enum class Instruction_Fault : std::uint8_t {
   Privileged
 };
 
-// The faulting instruction of a signal's machine context (the handler's third
-// argument). Never faults: it reads only memory that it has checked. Unknown
-// on a processor whose instructions it does not read.
-Instruction_Fault Classify_Faulting_Instruction(const void* context) noexcept;
+// The faulting instruction of a signal, from its information and machine
+// context (the handler's second and third arguments). Never faults: it reads
+// only memory that it has checked. Unknown on a processor whose instructions
+// it does not read.
+Instruction_Fault Classify_Faulting_Instruction(const siginfo_t& info,
+                                                const void* context) noexcept;
 
-// An x86-64 instruction and the state it faulted in, for the decoder.
+// An x86-64 instruction, or one of 32-bit x86 code, and the state it faulted
+// in, for the decoder.
 struct X86_64_State {
   std::span<const std::uint8_t> Code;  // from the faulting instruction on
   std::uint64_t Address;               // of the faulting instruction
   std::uint64_t Registers[16];         // rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8 .. r15
   // Reads `size` bytes at `address`; false when they cannot be read.
   bool (*Read)(std::uint64_t address, void* to, std::size_t size) noexcept;
+  // 32-bit code: no REX prefix, eight registers, [disp32] an absolute address
+  // rather than one relative to the next instruction.
+  bool Legacy_Mode = false;
 };
 
 Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept;
+
+// An s390x instruction and the state it faulted in, for the decoder.
+struct S390x_State {
+  std::span<const std::uint8_t> Code;  // from the faulting instruction on
+  std::uint64_t Registers[16];         // the general registers r0 .. r15
+  // Reads `size` bytes at `address`; false when they cannot be read.
+  bool (*Read)(std::uint64_t address, void* to, std::size_t size) noexcept;
+};
+
+Instruction_Fault Classify_S390x(const S390x_State& state) noexcept;
 
 }  // namespace vesk::app::detail

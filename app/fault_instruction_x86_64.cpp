@@ -1,9 +1,12 @@
-// The x86-64 instruction decoder behind the fault translation: just enough of
-// the encoding to find a divide's divisor and to recognise the privileged
-// instructions, which Linux reports as a general access fault.
+// The x86-64 instruction decoder behind the fault translation, for 32-bit
+// x86 code too: just enough of the encoding to find a divide's divisor and to
+// recognise the privileged instructions, which Linux reports as a general
+// access fault.
 #include <ucontext.h>
 
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "app/fault_instruction.hpp"
 #include "app/fault_signals.hpp"
@@ -43,6 +46,9 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
   std::uint8_t modrm = code[1];
   unsigned mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
   if (reg != 6 && reg != 7) return false;
+  // In 32-bit code the address-size prefix selects 16-bit addressing, which
+  // nothing compiled for it uses.
+  if (state.Legacy_Mode && p.Address_32 && mod != 3) return false;
   bool rex_w = (p.Rex & 8) != 0, rex_x = (p.Rex & 2) != 0, rex_b = (p.Rex & 1) != 0;
   std::size_t size = code[0] == 0xF6 ? 1 : rex_w ? 8 : p.Operand_16 ? 2 : 4;
 
@@ -68,7 +74,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
         address += state.Registers[base | (rex_b ? 8u : 0u)];
       }
     } else if (rm == 5 && mod == 0) {
-      rip_relative = true;
+      rip_relative = !state.Legacy_Mode;
       mod = 2;
     } else {
       address += state.Registers[rm | (rex_b ? 8u : 0u)];
@@ -86,7 +92,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
     // Relative to the next instruction; div has no immediate operand.
     std::size_t prefix_length = static_cast<std::size_t>(code.data() - state.Code.data());
     if (rip_relative) address += state.Address + prefix_length + at;
-    if (p.Address_32) address &= 0xFFFFFFFFu;
+    if (p.Address_32 || state.Legacy_Mode) address &= 0xFFFFFFFFu;
     if (!state.Read(address, &value, size)) return false;
   }
   if (size < 8) value &= (std::uint64_t{1} << (8 * size)) - 1;
@@ -95,7 +101,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
 }
 
 bool Read_If_Readable(std::uint64_t address, void* to, std::size_t size) noexcept {
-  auto* at = reinterpret_cast<const char*>(address);
+  auto* at = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address));
   if (!Is_Readable(at) || !Is_Readable(at + size - 1)) return false;
   std::memcpy(to, at, size);
   return true;
@@ -121,7 +127,8 @@ Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept {
     }
     code = code.subspan(1);
   }
-  if (!code.empty() && (code[0] & 0xF0) == 0x40) {
+  // In 32-bit code these bytes are inc and dec, never a prefix.
+  if (!state.Legacy_Mode && !code.empty() && (code[0] & 0xF0) == 0x40) {
     p.Rex = code[0];
     code = code.subspan(1);
   }
@@ -133,16 +140,26 @@ Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept {
   return Instruction_Fault::Unknown;
 }
 
-Instruction_Fault Classify_Faulting_Instruction(const void* context) noexcept {
+Instruction_Fault Classify_Faulting_Instruction(const siginfo_t&, const void* context) noexcept {
   const auto& registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
   X86_64_State state{};
-  constexpr int In_Encoding_Order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                                         REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                                         REG_R12, REG_R13, REG_R14, REG_R15};
-  for (int i = 0; i < 16; ++i) {
-    state.Registers[i] = static_cast<std::uint64_t>(registers[In_Encoding_Order[i]]);
+#if defined(__x86_64__)
+  constexpr int In_Encoding_Order[] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
+                                       REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                                       REG_R12, REG_R13, REG_R14, REG_R15};
+  constexpr int Instruction_Pointer = REG_RIP;
+#else
+  constexpr int In_Encoding_Order[] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX,
+                                       REG_ESP, REG_EBP, REG_ESI, REG_EDI};
+  constexpr int Instruction_Pointer = REG_EIP;
+  state.Legacy_Mode = true;
+#endif
+  // A register's bits, not its sign: greg_t is signed.
+  using Register = std::make_unsigned_t<greg_t>;
+  for (std::size_t i = 0; i < std::size(In_Encoding_Order); ++i) {
+    state.Registers[i] = static_cast<Register>(registers[In_Encoding_Order[i]]);
   }
-  state.Address = static_cast<std::uint64_t>(registers[REG_RIP]);
+  state.Address = static_cast<Register>(registers[Instruction_Pointer]);
   state.Read = Read_If_Readable;
   // As much of the instruction as can be read: it may end a mapped page.
   std::uint8_t code[Longest_Instruction];
