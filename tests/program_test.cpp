@@ -367,9 +367,11 @@ void Expect_Division_Fault(const char* mode, const std::string& failure) {
              failure + "\n" + failure + "\n", "", 0);
 }
 
+#if defined(__aarch64__)
 constexpr const char* No_Division_Trap =
     "AArch64's integer division does not trap: a quotient by zero is 0, and the minimum value "
     "by -1 is itself";
+#endif
 
 TEST(Fault, DivisionByZeroIsReported) {
 #if defined(__aarch64__)
