@@ -4,7 +4,7 @@
 
 namespace vesk::app::detail {
 
-Instruction_Fault Classify_Faulting_Instruction(const void*) noexcept {
+Instruction_Fault Classify_Faulting_Instruction(const void*, const void*) noexcept {
   return Instruction_Fault::Unknown;
 }
 

@@ -1,7 +1,8 @@
-// The x86-64 instruction decoder behind the fault translation: just enough of
-// the encoding to find a divide's divisor and to recognise the privileged
-// instructions, which Linux reports as a general access fault. The machine
-// context of each system is read beside it (fault_instruction_x86_64_*.cpp).
+// The x86-64 instruction decoder behind the fault translation, for 32-bit
+// x86 code too: just enough of the encoding to find a divide's divisor and to
+// recognise the privileged instructions, which Linux reports as a general
+// access fault. The machine context of each system is read beside it
+// (fault_instruction_x86_64_*.cpp).
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -44,6 +45,9 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
   std::uint8_t modrm = code[1];
   unsigned mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
   if (reg != 6 && reg != 7) return false;
+  // In 32-bit code the address-size prefix selects 16-bit addressing, which
+  // nothing compiled for it uses.
+  if (state.Legacy_Mode && p.Address_32 && mod != 3) return false;
   bool rex_w = (p.Rex & 8) != 0, rex_x = (p.Rex & 2) != 0, rex_b = (p.Rex & 1) != 0;
   std::size_t size = code[0] == 0xF6 ? 1 : rex_w ? 8 : p.Operand_16 ? 2 : 4;
 
@@ -69,7 +73,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
         address += state.Registers[base | (rex_b ? 8u : 0u)];
       }
     } else if (rm == 5 && mod == 0) {
-      rip_relative = true;
+      rip_relative = !state.Legacy_Mode;
       mod = 2;
     } else {
       address += state.Registers[rm | (rex_b ? 8u : 0u)];
@@ -87,7 +91,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
     // Relative to the next instruction; div has no immediate operand.
     std::size_t prefix_length = static_cast<std::size_t>(code.data() - state.Code.data());
     if (rip_relative) address += state.Address + prefix_length + at;
-    if (p.Address_32) address &= 0xFFFFFFFFu;
+    if (p.Address_32 || state.Legacy_Mode) address &= 0xFFFFFFFFu;
     if (!state.Read(address, &value, size)) return false;
   }
   if (size < 8) value &= (std::uint64_t{1} << (8 * size)) - 1;
@@ -96,7 +100,7 @@ bool Divisor(const X86_64_State& state, std::span<const std::uint8_t> code, cons
 }
 
 bool Read_If_Readable(std::uint64_t address, void* to, std::size_t size) noexcept {
-  auto* at = reinterpret_cast<const char*>(address);
+  auto* at = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address));
   if (!Is_Readable(at) || !Is_Readable(at + size - 1)) return false;
   std::memcpy(to, at, size);
   return true;
@@ -122,7 +126,8 @@ Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept {
     }
     code = code.subspan(1);
   }
-  if (!code.empty() && (code[0] & 0xF0) == 0x40) {
+  // In 32-bit code these bytes are inc and dec, never a prefix.
+  if (!state.Legacy_Mode && !code.empty() && (code[0] & 0xF0) == 0x40) {
     p.Rex = code[0];
     code = code.subspan(1);
   }
@@ -135,10 +140,12 @@ Instruction_Fault Classify_X86_64(const X86_64_State& state) noexcept {
 }
 
 Instruction_Fault Classify_Own_Instruction(std::uint64_t address,
-                                           const std::uint64_t (&registers)[16]) noexcept {
+                                           const std::uint64_t (&registers)[16],
+                                           bool legacy_mode) noexcept {
   X86_64_State state{};
   std::copy(std::begin(registers), std::end(registers), state.Registers);
   state.Address = address;
+  state.Legacy_Mode = legacy_mode;
   state.Read = Read_If_Readable;
   // As much of the instruction as can be read: it may end a mapped page.
   std::uint8_t code[Longest_Instruction];

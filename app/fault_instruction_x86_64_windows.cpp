@@ -5,7 +5,7 @@
 
 namespace vesk::app::detail {
 
-Instruction_Fault Classify_Faulting_Instruction(const void* context) noexcept {
+Instruction_Fault Classify_Faulting_Instruction(const void*, const void* context) noexcept {
   const auto& c = *static_cast<const CONTEXT*>(context);
   const std::uint64_t in_encoding_order[16] = {c.Rax, c.Rcx, c.Rdx, c.Rbx, c.Rsp, c.Rbp,
                                                c.Rsi, c.Rdi, c.R8,  c.R9,  c.R10, c.R11,

@@ -31,9 +31,11 @@ void Reset_Floating_Point() noexcept {
   // Rounding and exception masks of every unit that <cfenv> knows.
   std::fesetenv(FE_DFL_ENV);
 #ifdef VESK_X87_CONTROL
-  // The x87 precision control has no <cfenv> interface; set it explicitly.
-  fpu_control_t word = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM |
-                       _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
+  // The x87 precision control has no <cfenv> interface; set it explicitly,
+  // to the word the unit starts with, 0x037F as on x86-64: 64-bit
+  // significand, round to nearest, every exception masked, and the reserved
+  // bit 6 set as the unit's own reset leaves it.
+  fpu_control_t word = _FPU_DEFAULT;
   _FPU_SETCW(word);
 #endif
 }

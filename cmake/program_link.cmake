@@ -23,12 +23,14 @@ function(vesk_link_program target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_options(${target} PRIVATE -static-pie)
   # No code or data of the linked-in libraries that nothing reaches, and the
-  # relocations the start-up applies to itself packed into a few loops.
-  foreach(flag IN ITEMS -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
-    string(MAKE_C_IDENTIFIER "VESK_LINKER_HAS${flag}" known)
-    check_linker_flag(CXX ${flag} ${known})
+  # relocations the start-up applies to itself packed into a few loops. A
+  # linker that takes an option but ignores it for the target (packed
+  # relocations on AArch64 and s390x) only warns: a warning counts as "no".
+  foreach(option IN ITEMS --gc-sections -z,pack-relative-relocs)
+    string(MAKE_C_IDENTIFIER "VESK_LINKER_HAS-Wl,${option}" known)
+    check_linker_flag(CXX -Wl,--fatal-warnings,${option} ${known})
     if(${known})
-      target_link_options(${target} PRIVATE ${flag})
+      target_link_options(${target} PRIVATE -Wl,${option})
     endif()
   endforeach()
 endfunction()

@@ -108,9 +108,32 @@ int Wait_For_End(pid_t pid) {
   return status;
 }
 
+// What comes before the program's path on its command line: in a cross build
+// the target's emulator, since nothing starts a foreign program by itself.
+std::vector<std::string> Launcher() {
+#if defined(VESK_CHILD_EMULATOR)
+  return {VESK_CHILD_EMULATOR};
+#else
+  return {};
+#endif
+}
+
+// qemu-user tells of a guest that a signal ended, on the standard error that
+// it shares with the guest: the last line is then the emulator's own.
+void Drop_Launcher_Report([[maybe_unused]] bool signalled, [[maybe_unused]] std::string& err) {
+#if defined(VESK_CHILD_EMULATOR)
+  const std::size_t at = err.rfind("qemu: uncaught target signal ");
+  if (signalled && at != std::string::npos && (at == 0 || err[at - 1] == '\n') &&
+      err.find('\n', at) == err.size() - 1) {
+    err.erase(at);
+  }
+#endif
+}
+
 Child_Result Run(const std::string& path, const Child_Options& options,
                  Child_Supervisor* supervisor) {
-  std::vector<std::string> arguments{path};
+  std::vector<std::string> arguments = Launcher();
+  arguments.push_back(path);
   arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
   std::vector<std::string> environment = Child_Environment(options);
   std::vector<char*> argv, envp;
@@ -167,7 +190,7 @@ Child_Result Run(const std::string& path, const Child_Options& options,
                                     : err_pipe[1],
          2);
     if (supervisor != nullptr) supervisor->Before_Exec();
-    execve(path.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (full >= 0) close(full);
@@ -221,6 +244,7 @@ Child_Result Run(const std::string& path, const Child_Options& options,
   } else if (WIFSIGNALED(status)) {
     result.Signal = WTERMSIG(status);
   }
+  Drop_Launcher_Report(!result.Exited, options.Stderr_To_Stdout ? result.Out : result.Err);
   result.Out.erase(0, prefilled);
   if (file >= 0) {
     result.Out = Read_File(file_path);

@@ -7,8 +7,13 @@
 
 #if (defined(__i386__) || defined(__x86_64__)) && __has_include(<fpu_control.h>)
 #include <fpu_control.h>
-#include <xmmintrin.h>
 #define VESK_X87_CONTROL 1
+#endif
+// Code built for a 32-bit x86 without SSE (Debian's i686 baseline) has no SSE
+// state of its own to check.
+#if defined(VESK_X87_CONTROL) && defined(__SSE__)
+#include <xmmintrin.h>
+#define VESK_SSE_CONTROL 1
 #endif
 
 namespace vesk::app {
@@ -22,6 +27,8 @@ TEST(FloatingPoint, ResetGivesNearestRoundingFullPrecisionAndNoTraps) {
 #ifdef VESK_X87_CONTROL
   fpu_control_t scrambled = _FPU_DOUBLE | _FPU_RC_ZERO;  // 53 bits, exceptions unmasked
   _FPU_SETCW(scrambled);
+#endif
+#ifdef VESK_SSE_CONTROL
   _mm_setcsr(_mm_getcsr() & ~0x1F80u);  // SSE exceptions unmasked
 #endif
   Reset_Floating_Point();
@@ -31,6 +38,8 @@ TEST(FloatingPoint, ResetGivesNearestRoundingFullPrecisionAndNoTraps) {
   fpu_control_t word;
   _FPU_GETCW(word);
   EXPECT_EQ(word, 0x037F);
+#endif
+#ifdef VESK_SSE_CONTROL
   EXPECT_EQ(_mm_getcsr(), 0x1F80u);
 #endif
   // The 64-bit significand keeps 2^-63 next to 1.

@@ -273,7 +273,8 @@ TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
                                               "16#7FFFFFFFFFFFFFFF#", "-16#8000000000000000#"};
   const std::vector<std::string> unsigned_64 = {"0", "18446744073709551615", "16#FFFFFFFFFFFFFFFF#",
                                                 "16#0#"};
-  // long is 32 bits wide on some systems (Windows), 64 on others.
+  // long is 32 bits wide on 32-bit targets (i686) and on Windows, 64 elsewhere.
+  static_assert(sizeof(long) == 4 || sizeof(long) == 8);
   constexpr bool long_64 = sizeof(long) == 8;
   const Row rows[] = {
       {"signed char", {"-128", "127", "16#7F#", "-16#80#"}},

@@ -335,10 +335,7 @@ TEST(Fault, UnhandledFaultsAreReported) {
     {"null-read", "\nraised PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
     {"recursion", "\nraised STORAGE_ERROR : " + Stack_Overflow + "\n"},
     {"recursion-large", "\nraised STORAGE_ERROR : " + Stack_Overflow + "\n"},
-    {"divide", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
-    {"overflow", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
-    {"overflow-long", "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"privileged", "\nraised PROGRAM_ERROR : EXCEPTION_PRIV_INSTRUCTION\n"},
 #endif
     // Raised inside the C library's fwrite, and carried out through it.
@@ -356,9 +353,7 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"divide-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO\n"},
       {"null-read-handled", "PROGRAM_ERROR : EXCEPTION_ACCESS_VIOLATION\n"},
-      {"overflow-handled", "CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n"},
       {"recursion-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
       // Out of stack in the probe of a large frame.
       {"recursion-large-handled", "STORAGE_ERROR : " + Stack_Overflow + "\n"},
@@ -369,6 +364,55 @@ TEST(Fault, ProgramCanHandleAFaultAndGoOn) {
     SCOPED_TRACE(c.mode);
     Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options(c.mode)), c.line + c.line, "", 0);
   }
+}
+
+// The integer division faults, each where the processor has it, left
+// unhandled and then handled twice.
+void Expect_Division_Fault(const char* mode, const std::string& failure) {
+  {
+    SCOPED_TRACE(mode);
+    Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options(mode)), "", "\nraised " + failure + "\n", 1);
+  }
+  const std::string handled = std::string(mode) + "-handled";
+  SCOPED_TRACE(handled);
+  Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options(handled.c_str())),
+             failure + "\n" + failure + "\n", "", 0);
+}
+
+#if defined(__aarch64__)
+constexpr const char* No_Division_Trap =
+    "AArch64's integer division does not trap: a quotient by zero is 0, and the minimum value "
+    "by -1 is itself";
+#endif
+
+TEST(Fault, DivisionByZeroIsReported) {
+#if defined(__aarch64__)
+  GTEST_SKIP() << No_Division_Trap;
+#endif
+  Expect_Division_Fault("divide", "CONSTRAINT_ERROR : EXCEPTION_INT_DIVIDE_BY_ZERO");
+}
+
+// The minimum int by -1: Linux reports it as a division by zero, and the
+// faulting instruction tells the overflow.
+TEST(Fault, QuotientOverflowIsReported) {
+#if defined(__aarch64__)
+  GTEST_SKIP() << No_Division_Trap;
+#elif defined(__s390x__)
+  GTEST_SKIP() << "s390x divides an int in 64 bits, where the minimum value by -1 fits: nothing "
+                  "traps";
+#endif
+  Expect_Division_Fault("overflow", "CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW");
+}
+
+TEST(Fault, LongQuotientOverflowIsReported) {
+#if defined(__aarch64__)
+  GTEST_SKIP() << No_Division_Trap;
+#elif defined(__i386__)
+  GTEST_SKIP() << "32-bit x86 divides a long long in a library routine (__divdi3), which wraps "
+                  "the minimum value by -1 instead of trapping";
+#endif
+  Expect_Run(Run_Child(FAULT_PROGRAM, Fault_Options("overflow-long")), "",
+             "\nraised CONSTRAINT_ERROR : EXCEPTION_INT_OVERFLOW\n", 1);
 }
 
 TEST(Fault, AfterTheRunFaultsGetThePlatformsTreatment) {
@@ -402,6 +446,10 @@ TEST(ProgramHeap, AllocatorRefusalIsHeapExhausted) {
     GTEST_SKIP()
         << "wine does not enforce a job's memory limit, which stands for the address-space "
            "limit on Windows";
+#if defined(VESK_EMULATED)
+  GTEST_SKIP() << "qemu-user accepts an address-space limit but does not apply it, since it "
+                  "would bind the emulator's own memory: the allocator never refuses";
+#endif
   Child_Options options = With_Limit(std::nullopt);
   // A request well under the cap that the allocator refuses.
 #if Built_With_Address_Sanitizer

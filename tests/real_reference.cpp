@@ -5,11 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "tests/uint128.hpp"
+
 namespace vesk::test {
 
 namespace {
-
-__extension__ typedef unsigned __int128 U128;
 
 int Bit_Length(U128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);

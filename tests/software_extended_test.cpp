@@ -40,6 +40,9 @@ const std::uint64_t Edge_Significands[] = {Top,
                                            0xFFFF'FFFF'0000'0000,
                                            0x8000'0000'8000'0000};
 
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#define VESK_TEST_X87 1
+
 std::uint64_t Random_Significand(std::mt19937_64& random) {
   return random() | Top;
 }
@@ -48,9 +51,6 @@ std::uint64_t Random_Significand(std::mt19937_64& random) {
 int Random_Exponent(std::mt19937_64& random) {
   return std::uniform_int_distribution<int>(-170, 160)(random);
 }
-
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-#define VESK_TEST_X87 1
 
 class Software_Extended_Against_X87 : public testing::Test {
  protected:

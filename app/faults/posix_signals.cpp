@@ -129,7 +129,7 @@ void SEH_Error_Handler(int signal, siginfo_t* info, void* context) {
     return;
   }
   detail::Fault_Failure failure = detail::Translate_Fault(
-      signal, info->si_code, info->si_addr, detail::Classify_Faulting_Instruction(context));
+      signal, info->si_code, info->si_addr, detail::Classify_Faulting_Instruction(info, context));
   // Thrown from the handler of a synchronous signal, the exception unwinds
   // through the signal frame to the faulting instruction's handler.
   Raise_From_Signal_Handler(failure.Kind, failure.Message);

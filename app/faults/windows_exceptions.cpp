@@ -237,7 +237,7 @@ long SEH_Error_Handler(EXCEPTION_POINTERS* info) noexcept {
   }
   Instruction_Fault instruction = Instruction_Fault::Unknown;
   if (record.ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO) {
-    instruction = detail::Classify_Faulting_Instruction(&context);
+    instruction = detail::Classify_Faulting_Instruction(nullptr, &context);
   }
   detail::Fault_Failure failure =
       detail::Translate_Exception(record.ExceptionCode, address, instruction);

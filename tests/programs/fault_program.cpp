@@ -1,6 +1,6 @@
 // fault_program MODE: processor faults.
 //   null-read, recursion, recursion-large (frames of several pages), divide,
-//   overflow, overflow-long (the minimum value by -1), privileged (x86-64)
+//   overflow, overflow-long (the minimum value by -1), privileged (x86)
 //               the fault is left unhandled
 //   null-read-handled, divide-handled, recursion-handled, overflow-handled,
 //   recursion-large-handled
@@ -51,7 +51,7 @@ volatile int Sink;  // keeps the faulting calls from being dropped as unused
   return a / b;
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // Not allowed outside the kernel; Linux reports it as a general access fault.
 [[gnu::noinline]] int Halt(int) {
   asm volatile("hlt");
@@ -118,7 +118,7 @@ void Fault(std::string_view what) {
   // The quotient does not fit: an overflow, not a division by zero.
   if (what == "overflow") Sink = Divide_Call(INT_MIN, Minus_One);
   if (what == "overflow-long") Sink = static_cast<int>(Divide_Long_Call(LLONG_MIN, Minus_One));
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   if (what == "privileged") Sink = Halt(0);
 #endif
   if (what == "recursion") Sink = Recurse_Call(0);

@@ -41,15 +41,22 @@ void Take_Allowance_To_Zero() {
 #endif
   std::int64_t left = vesk::detail::Available_Memory();
   // A large block's usable size is a whole number of pages less its header:
-  // leave exactly that much with a small block first.
+  // leave exactly that much with small blocks first. One block does it where
+  // the small blocks' usable sizes meet every residue the allowance can have
+  // (a 64-bit allocator); a 32-bit one's do not, and the smallest block, taken
+  // first, moves the allowance to a residue that one block meets.
   std::int64_t header = Page - Usable_Size_Of_Request(Page * 64) % Page;
-  for (std::uint32_t n = 1; n < Page; ++n) {
-    if ((left - Usable_Size_Of_Request(n) + header) % Page == 0) {
-      vesk::Alloc(n);
-      break;
+  for (int blocks = 0; blocks < 16 && (left + header) % Page != 0; ++blocks) {
+    std::uint32_t fitting = 1;
+    for (std::uint32_t n = 1; n < Page; ++n) {
+      if ((left - Usable_Size_Of_Request(n) + header) % Page == 0) {
+        fitting = n;
+        break;
+      }
     }
+    vesk::Alloc(fitting);
+    left = vesk::detail::Available_Memory();
   }
-  left = vesk::detail::Available_Memory();
   auto large = static_cast<std::uint32_t>(left - Headroom - 1);
   if (Usable_Size_Of_Request(large) != left) std::exit(3);
   vesk::Alloc(large);
