@@ -74,7 +74,11 @@ bool Limit_Memory(std::uint64_t bytes) {
          SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
          AssignProcessToJobObject(job, GetCurrentProcess());
 #else
-  rlimit limit{bytes, bytes};
+  // rlim_t has 32 bits on a 32-bit target: a limit beyond it is no limit.
+  const auto as_limit = bytes > static_cast<std::uint64_t>(static_cast<rlim_t>(-1))
+                            ? static_cast<rlim_t>(-1)
+                            : static_cast<rlim_t>(bytes);
+  rlimit limit{as_limit, as_limit};
   return setrlimit(RLIMIT_AS, &limit) == 0;
 #endif
 }
