@@ -4,11 +4,12 @@
 // apart.
 #include <ucontext.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 
 #include "app/fault_instruction.hpp"
-#include "app/fault_signals.hpp"
+#include "app/faults/fault_table.hpp"
 
 namespace vesk::app::detail {
 namespace {
