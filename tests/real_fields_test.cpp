@@ -364,6 +364,8 @@ template <bool Always_Below>
 struct Runaway {
   static void Set_Mode() noexcept {}
   static Runaway Of(float) noexcept { return {}; }
+  static Runaway Of(double) noexcept { return {}; }
+  static Runaway Of(const detail::Extended_Value&) noexcept { return {}; }
   Runaway Times_Power(int) const noexcept { return {}; }
   Runaway Over_Power(int) const noexcept { return {}; }
   Runaway Plus_Half() const noexcept { return {}; }

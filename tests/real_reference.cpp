@@ -76,6 +76,18 @@ Reference_Extended Reference_Extended::Of(float f) noexcept {
   return Round(fraction | 0x80'0000U, static_cast<int>(biased) - 150, false);
 }
 
+Reference_Extended Reference_Extended::Of(double d) noexcept {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d) & 0x7FFF'FFFF'FFFF'FFFFU;
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & 0xF'FFFF'FFFF'FFFFU;
+  if (biased == 0) return Round(fraction, -1074, false);
+  return Round(fraction | 0x10'0000'0000'0000U, biased - 1075, false);
+}
+
+Reference_Extended Reference_Extended::Of(const textio::detail::Extended_Value& e) noexcept {
+  return Round(e.Significand, (e.Biased_Exponent == 0 ? 1 : e.Biased_Exponent) - 16383 - 63, false);
+}
+
 Reference_Extended Reference_Extended::Power(int k) noexcept {
   U128 p = 1;
   for (int i = 0; i < k; ++i) p *= 10;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "textio/real/extended_value.hpp"
+
 namespace vesk::test {
 
 // A positive value Significand * 2^Exponent, the significand's top bit set.
@@ -16,6 +18,8 @@ struct Reference_Extended {
 
   static void Set_Mode() noexcept {}
   static Reference_Extended Of(float f) noexcept;
+  static Reference_Extended Of(double d) noexcept;
+  static Reference_Extended Of(const textio::detail::Extended_Value& e) noexcept;
   static Reference_Extended Power(int k) noexcept;  // 10^k, 0 <= k <= 22
   Reference_Extended Times_Power(int k) const noexcept;
   Reference_Extended Over_Power(int k) const noexcept;

@@ -9,16 +9,24 @@
 #include <concepts>
 #include <cstdint>
 
+#include "textio/real/extended_value.hpp"
+
 namespace vesk::textio::detail {
 
 template <class X>
-concept Extended_Arithmetic = requires(const X x, float f, int k) {
+concept Extended_Arithmetic = requires(const X x, float f, double d, Extended_Value e, int k) {
   // Puts the unit into the mode the operations need; called each time the
   // builder starts. A no-op for the software arithmetic.
   { X::Set_Mode() }
   noexcept;
-  // Exact conversion of a positive finite (possibly subnormal) float.
+  // Exact conversion of a positive finite nonzero (possibly subnormal) float
+  // or double, or of the magnitude of a finite nonzero extended value (its
+  // sign is not looked at).
   { X::Of(f) }
+  noexcept->std::same_as<X>;
+  { X::Of(d) }
+  noexcept->std::same_as<X>;
+  { X::Of(e) }
   noexcept->std::same_as<X>;
   // x * 10^k and x / 10^k, 0 <= k <= 22 (the powers are exact).
   { x.Times_Power(k) }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "textio/real/extended_arithmetic.hpp"
@@ -36,6 +37,18 @@ class Hardware_Extended {
   }
 
   static Hardware_Extended Of(float f) noexcept { return Hardware_Extended(f); }
+  static Hardware_Extended Of(double d) noexcept { return Hardware_Extended(d); }
+  // The unit's own format in memory: the significand, then the sign and the
+  // exponent in 16 bits, little-endian.
+  static Hardware_Extended Of(const Extended_Value& e) noexcept {
+    unsigned char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &e.Significand, 8);
+    const auto top = static_cast<std::uint16_t>(e.Biased_Exponent);
+    std::memcpy(bytes + 8, &top, 2);
+    long double v;
+    std::memcpy(&v, bytes, sizeof v);
+    return Hardware_Extended(v);
+  }
 
   Hardware_Extended Times_Power(int k) const noexcept {
     return Hardware_Extended(value_ * static_cast<long double>(Powers[k]));

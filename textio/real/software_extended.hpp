@@ -67,6 +67,25 @@ class Software_Extended {
     return {(fraction | 0x80'0000) << 40, biased - 127};
   }
 
+  static constexpr Software_Extended Of(double d) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    const std::uint64_t fraction = bits & 0xF'FFFF'FFFF'FFFF;
+    if (biased == 0) {  // subnormal: fraction * 2^-1074
+      const int zeros = std::countl_zero(fraction);
+      return {fraction << zeros, 63 - zeros - 1074};
+    }
+    return {(fraction | 0x10'0000'0000'0000) << 11, biased - 1023};
+  }
+
+  // A subnormal (biased exponent 0) is Significand * 2^-16445, and is made
+  // normal here: the exponent is a plain int.
+  static constexpr Software_Extended Of(const Extended_Value& e) noexcept {
+    const int zeros = std::countl_zero(e.Significand);
+    const int biased = e.Biased_Exponent == 0 ? 1 : e.Biased_Exponent;
+    return {e.Significand << zeros, biased - Extended_Bias - zeros};
+  }
+
   constexpr Software_Extended Times_Power(int k) const noexcept {
     const Ten_Power& p = Ten_Powers[k];
     Wide product = Multiply_Wide(significand_, p.Significand);
