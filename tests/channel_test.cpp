@@ -407,10 +407,10 @@ const Check_Case check_cases[] = {
     {"Page", [](File_Type f) { Page(f); }, K::STATUS_ERROR, std::nullopt},
     {"Name", [](File_Type f) { Name(f); }, K::STATUS_ERROR, std::nullopt},
     {"Mode", [](File_Type f) { Mode(f); }, K::STATUS_ERROR, std::nullopt},
-    // Skipping input is not part of this program.
-    {"Set_Col", [](File_Type f) { Set_Col(f, 2); }, K::STATUS_ERROR, K::USE_ERROR},
+    // On input both skip forward, reading a stream that refuses reads.
+    {"Set_Col", [](File_Type f) { Set_Col(f, 2); }, K::STATUS_ERROR, K::DEVICE_ERROR},
     {"Set_Col 0", [](File_Type f) { Set_Col(f, 0); }, K::CONSTRAINT_ERROR, K::CONSTRAINT_ERROR},
-    {"Set_Line", [](File_Type f) { Set_Line(f, 2); }, K::STATUS_ERROR, K::USE_ERROR},
+    {"Set_Line", [](File_Type f) { Set_Line(f, 2); }, K::STATUS_ERROR, K::DEVICE_ERROR},
     {"Set_Line 0", [](File_Type f) { Set_Line(f, 0); }, K::CONSTRAINT_ERROR, K::CONSTRAINT_ERROR},
     {"Flush", [](File_Type f) { Flush(f); }, K::STATUS_ERROR, K::MODE_ERROR},
     {"Set_Output", [](File_Type f) { Set_Output(f); }, K::STATUS_ERROR, K::MODE_ERROR},
