@@ -134,7 +134,8 @@ void Skip_Page(File_Type File) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
-  if (At_File_End(f)) Raise_At(Failure_Kind::END_ERROR);
+  // As for Skip_Line: the end of the file ends a line with characters read.
+  if (At_File_End(f) && f.Col == 1) Raise_At(Failure_Kind::END_ERROR);
   for (;;) {
     while (Next_Char(f) != No_Char) detail::Read_Byte(f);
     if (At_Page_End(f)) break;

@@ -46,7 +46,8 @@ void Get_Line(std::span<char> Item, std::size_t& Last);
 void Skip_Line(File_Type File, Positive_Count Spacing = 1);
 void Skip_Line(Positive_Count Spacing = 1);
 // Passes the rest of the page and its mark, or the last page at the end of
-// the file: Page one up, Line and Col 1. END_ERROR at the end of the file.
+// the file: Page one up, Line and Col 1. END_ERROR at the end of the file,
+// unless the line has characters read, as for Skip_Line.
 void Skip_Page(File_Type File);
 void Skip_Page();
 
