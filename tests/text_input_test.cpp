@@ -253,9 +253,9 @@ TEST(Input_Channel, RefusesOutput) {
       {"Set_Output", [](File_Type f) { Set_Output(f); }},
       {"Line_Length", [](File_Type f) { Line_Length(f); }},
   };
-  for (const auto& [what, act] : writes) {
-    SCOPED_TRACE(what);
-    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { act(file); }), K::MODE_ERROR));
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.first);
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { write.second(file); }), K::MODE_ERROR));
   }
   EXPECT_EQ(Transcript(file, "g@"), "[ab] @1,2,1");
   Close(file);
