@@ -272,11 +272,10 @@ Count Page() {
 void Set_Col(File_Type File, Positive_Count To) {
   if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_File_Open(File);
-  // Skipping input to a column needs the input side, which this program
-  // does not have.
-  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
+  // On input: skipping to the column (text_input.cpp).
+  if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Col(f, To);
   if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Col) New_Line_Marks(f, 1);
   while (f.Col < To) Put_Char(f, ' ');
@@ -289,9 +288,9 @@ void Set_Col(Positive_Count To) {
 void Set_Line(File_Type File, Positive_Count To) {
   if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_File_Open(File);
-  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
+  if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Line(f, To);
   if (To == f.Line) return;
   if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Line) New_Page_Marks(f);

@@ -95,6 +95,11 @@ bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 void Put_Char(Text_AFCB& File, char Item);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
 
+// Set_Col and Set_Line on a channel open for input: skip forward to the
+// column or line, under the caller's Channel_Guard (text_input.cpp).
+void Skip_To_Col(Text_AFCB& File, Count To);
+void Skip_To_Line(Text_AFCB& File, Count To);
+
 // Ends an unfinished line of a channel that is being closed, under the
 // caller's Channel_Guard.
 void Terminate_Line(Text_AFCB& File);
