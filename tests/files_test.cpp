@@ -519,7 +519,7 @@ TEST_F(Files, ResetStartsTheFileAgain) {
   Reset(file, File_Mode::IN_FILE);
   EXPECT_EQ(Mode(file), File_Mode::IN_FILE);
   EXPECT_EQ(Col(file), 1);
-  EXPECT_EQ(Read_Stream(file), Stored("ab\n"));
+  EXPECT_EQ(Read_Stream(file), "ab\n");
   // Appending after it; counters and bounds as on a fresh channel, the form
   // and the buffering kept.
   Reset(file, File_Mode::APPEND_FILE);
@@ -547,7 +547,7 @@ TEST_F(Files, ResetOfATemporaryFile) {
   Create(file);
   Put_Line(file, "tmp");
   Reset(file, File_Mode::IN_FILE);
-  EXPECT_EQ(Read_Stream(file), Stored("tmp\n"));
+  EXPECT_EQ(Read_Stream(file), "tmp\n");
   std::string name(Name(file));
   Close(file);
   EXPECT_FALSE(fs::exists(name));
