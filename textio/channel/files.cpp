@@ -226,12 +226,10 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       Raise_Name_Error(File_Problem::NOT_PERMITTED, full);
   }
 
+  // A named file has nothing to do with the standard streams: they are still
+  // set up at their first use.
   Chain_File(*f);
   if (pending.Entry != nullptr) Add_Temp_File(*pending.Entry);
-  // As for a channel over the program's own stream: a program that begins
-  // with a file of its own sets the standard channels up when it wants them.
-  if (!Set_Up_Settled.load(std::memory_order_acquire))
-    Set_Up_Settled.store(true, std::memory_order_release);
   pending.Keep();
   File = File_Type(f);
 }
