@@ -414,10 +414,10 @@ TEST_F(Files, OperationsOnAClosedHandle) {
       {"Set_Buffering", [](File_Type& f) { Set_Buffering(f, Buffering::LINE); }},
       {"Buffering_Of", [](File_Type& f) { Buffering_Of(f); }},
   };
-  for (const auto& [what, act] : cases) {
-    SCOPED_TRACE(what);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
     File_Type closed;
-    auto failure = Failure_Of([&] { act(closed); });
+    auto failure = Failure_Of([&] { c.second(closed); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->Kind(), K::STATUS_ERROR);
     EXPECT_FALSE(Is_Open(closed));
