@@ -4,7 +4,8 @@
 // (which has no line buffering). Each iteration is the whole million,
 // opening and closing (or flushing) included; `per_field` is the time of one
 // field. Before any timing, each writer's bytes are compared with the
-// expected ones, written to a file.
+// expected ones, written to a file. Last, the time of one Close among many
+// open channels.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iomanip>
 #include <string>
+#include <vector>
 #include <vesk/textio.hpp>
 
 namespace {
@@ -208,6 +210,24 @@ void Write_Fields(benchmark::State& state, Writer writer, Target target, t::Buff
       Fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Closing many open channels, newest first as the shutdown does: the time of
+// one Close, each on a stream of its own, should not grow with their number.
+void Close_All(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<t::File_Type> files(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (t::File_Type& file : files) {
+      file = t::Open_Stream_Channel(std::fopen("/dev/null", "w"), t::File_Mode::APPEND_FILE);
+    }
+    state.ResumeTiming();
+    for (auto file = files.rbegin(); file != files.rend(); ++file) t::Close(*file);
+  }
+  state.counters["per_close"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +253,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  benchmark::RegisterBenchmark("close_all", Close_All)->Arg(100)->Arg(1000)->Arg(4000);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
