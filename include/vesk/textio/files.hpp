@@ -7,6 +7,11 @@
 // the umask. Every failure leaves the handle and the file system as they were:
 // a failed Open or Create leaves File closed, creates no file and truncates
 // none.
+//
+// Threads: opening and creating are atomic with respect to each other (two
+// threads cannot both open a file with shared=no). Reset and Delete replace or
+// release what handles refer to: like Close, call them once no other thread
+// uses the channel.
 #pragma once
 
 #include <string_view>
