@@ -402,6 +402,26 @@ TEST(Files, ShutdownLeavesCompleteFilesAndNoTemporaryOnes) {
   }
 }
 
+// A Create that the heap refuses leaves no file: under a cap that leaves room
+// for little more than the working area, the report file's buffer is refused;
+// under one a little higher, the temporary file's, after the report file was
+// made, which the shutdown then completes.
+TEST(Files, CreateRefusedByTheHeapLeavesNoFile) {
+  struct Case {
+    const char* limit;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {{"11", {}}, {"20", {{"report.txt", Stored(File_Report)}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    Program_Folder folder;
+    Child_Options options = Files_Options("return", folder);
+    options.Environment.push_back({"VESK_MEMORY_LIMIT", c.limit});
+    Expect_Run(Run_Child(FILES_PROGRAM, options), "", Limit_Exceeded, 1);
+    EXPECT_EQ(folder.Files(), c.files);
+  }
+}
+
 #if !Runs_On_Windows
 // The owner's failed close is reported on standard error, and the run goes on.
 TEST(Files, OwnerReportsAFailedCloseOnStandardError) {
