@@ -554,6 +554,7 @@ TEST_F(Files, ResetOfATemporaryFile) {
 }
 
 TEST_F(Files, ResetOfAFileThatIsGoneLeavesTheChannel) {
+  if (On_Windows) GTEST_SKIP() << "Windows does not remove a file that is open";
   Create(file, File_Mode::OUT_FILE, Path("g.txt"), "buffering=none");
   Put(file, "ab");
   fs::remove(Path("g.txt"));
@@ -660,7 +661,21 @@ TEST_F(Files, UnsharedFilesAreRefusedASecondChannel) {
   }
 }
 
+// Whether the C library writes a fully buffered stream out at each line mark
+// (wine's does).
+bool Line_Mark_Writes_Out_A_Full_Buffer(const std::string& path) {
+  static char buffer[8192];
+  std::FILE* probe = std::fopen(path.c_str(), "w");
+  std::setvbuf(probe, buffer, _IOFBF, sizeof buffer);
+  std::fputs("a\n", probe);
+  bool written = !Read_File(path).empty();
+  std::fclose(probe);
+  std::remove(path.c_str());
+  return written;
+}
+
 TEST_F(Files, BufferingDecidesWhenTheBytesReachTheFile) {
+  const bool full_line_out = Line_Mark_Writes_Out_A_Full_Buffer(Path("probe.txt"));
   struct Case {
     const char* form;
     Buffering mode;
@@ -669,8 +684,8 @@ TEST_F(Files, BufferingDecidesWhenTheBytesReachTheFile) {
   const Case cases[] = {
       {"buffering=none", Buffering::NONE, "ab", "ab\n"},
       {"buffering=line", Buffering::LINE, "", "ab\n"},
-      {"buffering=full", Buffering::FULL, "", ""},
-      {"", Buffering::FULL, "", ""},
+      {"buffering=full", Buffering::FULL, "", full_line_out ? "ab\n" : ""},
+      {"", Buffering::FULL, "", full_line_out ? "ab\n" : ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
