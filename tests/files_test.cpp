@@ -667,7 +667,9 @@ bool Line_Mark_Writes_Out_A_Full_Buffer(const std::string& path) {
   static char buffer[8192];
   std::FILE* probe = std::fopen(path.c_str(), "w");
   std::setvbuf(probe, buffer, _IOFBF, sizeof buffer);
-  std::fputs("a\n", probe);
+  // One character at a time, as the channel writes its marks.
+  std::fputc('a', probe);
+  std::fputc('\n', probe);
   bool written = !Read_File(path).empty();
   std::fclose(probe);
   std::remove(path.c_str());
