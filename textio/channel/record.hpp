@@ -15,8 +15,10 @@ struct Temp_File_Entry;
 // The channel record: the file part that the file layer handles for any
 // channel, then the text part. What an operation changes (the counters, the
 // bounds, the pending marks) is changed under the lock of Stream only
-// (detail::Channel_Guard), the links of the chain under the global lock; what
-// is set when the channel is opened stays as it is until it is closed.
+// (detail::Channel_Guard), the links of the chain and of the ring of sharers
+// and the buffering under the global lock; what is set when the channel is
+// opened stays as it is until it is closed, or reset (Stream, Mode,
+// Is_Regular_File).
 struct Text_AFCB {
   std::FILE* Stream = nullptr;
   const char* Name = nullptr;  // stored with a final NUL
