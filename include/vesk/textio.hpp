@@ -1,9 +1,11 @@
-// Everything of the text layer a user calls: channels, integer fields and
-// their image builders, real fields, and reading text and literals back.
+// Everything of the text layer a user calls: channels, named files, integer
+// fields and their image builders, real fields, and reading text and literals
+// back.
 #pragma once
 
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/integer_input.hpp>
