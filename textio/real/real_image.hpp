@@ -45,6 +45,33 @@ inline constexpr int Image_Buffer_Length_Of<long double> = Max_Long_Double_Image
 inline constexpr int Min_Scale = -5000;
 inline constexpr int Max_Scale = 5000;
 
+// An arithmetic that works in a mode of the caller's unit saves the
+// caller's mode as it enters its own, and puts it back as it leaves.
+template <class X>
+concept Saves_Mode = requires(const decltype(X::Enter_Mode())& saved) {
+  X::Leave_Mode(saved);
+};
+
+// The builder's mode for one call: the caller's is back when the builder
+// returns, and when it raises.
+template <class X>
+class Arithmetic_Mode {
+ public:
+  Arithmetic_Mode() noexcept { X::Set_Mode(); }
+};
+
+template <Saves_Mode X>
+class Arithmetic_Mode<X> {
+ public:
+  Arithmetic_Mode() noexcept : saved_(X::Enter_Mode()) {}
+  ~Arithmetic_Mode() { X::Leave_Mode(saved_); }
+  Arithmetic_Mode(const Arithmetic_Mode&) = delete;
+  Arithmetic_Mode& operator=(const Arithmetic_Mode&) = delete;
+
+ private:
+  decltype(X::Enter_Mode()) saved_;
+};
+
 template <Extended_Arithmetic X>
 std::uint64_t Truncation(const X& x) noexcept {
   return x.Truncated();
@@ -344,7 +371,7 @@ template <Extended_Arithmetic X, class M>
 template <Extended_Arithmetic X, class M>
 int Build_Real_Image(const Classified_Real<M>& V, char* S, int P, int Fore, int Aft, int Exp) {
   const int A = Aft == 0 ? 1 : Aft;
-  X::Set_Mode();
+  const Arithmetic_Mode<X> mode;
   char* out = S + P;
   if (V.Class == Real_Class::Finite) [[likely]] {
     if (Exp > 0) {
