@@ -111,13 +111,20 @@ template <Direction D, Extended_Arithmetic X>
     return Up ? y.Below_Power(S - 1) : !y.Below_Power(S);
   };
   const auto within_scale = [](int scale) { return Up ? scale >= Min_Scale : scale <= Max_Scale; };
-  for (X step = Shifted<D>(x, 22); short_of_range(step) && within_scale(scale);
-       step = Shifted<D>(x, 22)) {
-    x = step;
-    scale -= Sign * 22;
-    hint += Sign * 22;
+  // With the hint, a last power of at most 22 means that the first coarse
+  // probe would fail: going up, x * 10^22 >= 10^(hint + 22) >= 10^(S-1),
+  // and rounding keeps it there, the power being exact; going down,
+  // x / 10^22 < 10^(hint + 1 - 22) <= 10^S, and only a value within a
+  // rounding of 10^(S+22), which a hinted value never is, rounds up to it.
+  if (hint == No_Hint || Sign * (S - 1 - hint) > 22) {
+    for (X step = Shifted<D>(x, 22); short_of_range(step) && within_scale(scale);
+         step = Shifted<D>(x, 22)) {
+      x = step;
+      scale -= Sign * 22;
+      hint += Sign * 22;
+    }
+    if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
   }
-  if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
   int m = Sign * (S - 1 - hint);
   X y = x;
   if (m >= 1 && m <= 22 && (y = Shifted<D>(x, m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
@@ -168,11 +175,20 @@ template <Direction D, Extended_Arithmetic X>
 // adjusting the scale, and rounds it half up.
 //
 // `hint`, when given, is the decimal exponent of x (floor(log10 x)), and x
-// is within 2^-59 (relative) of a single-precision value, not a power of
-// ten, times a power of ten. No such value lies within 2^-33 of a power of
-// ten, so every comparison of the bisection comes out as it would with exact
-// products: the bisection would end on the exact power, with no correction,
-// and that power is computed directly. Only its one product is checked.
+// is within a few hundred roundings of 2^-64 of a float or a double V,
+// times a power of ten; every comparison of the bisection then comes out as
+// it would with exact products, so the bisection would end on the exact
+// power, with no correction, and that power is computed directly. Only its
+// one product is checked.
+//   Float: no float but the powers 1 .. 10^10 (which get no hint) lies
+// within 2^-33 of a power of ten; x is within 2^-59 of V times its power.
+//   Double: V gets no hint within 4 units in the last place of a power of
+// ten, so a hinted V is at least 3.5 units, 2^-51 (relative), away from any;
+// x comes from V by at most 12 products going up (Aft 255 in fixed
+// notation), 25 coarse divisions going down and one probe, 38 roundings in
+// all, within 2^-58.
+//   80-bit values get no hint: one within 2^-56 of a power of ten is only
+// a value's neighbours away, and the normalisation searches.
 //
 // The steps that handle the working value are inlined into the builder, so
 // that an x87 value stays in the unit's registers instead of going through
