@@ -263,14 +263,18 @@ int Wide_Snprintf(T v, char* buffer, bool fixed) {
 
 template <class T>
 int Wide_To_Chars(T v, char* buffer, bool fixed) {
-  char image[64];
-  char* end =
-      std::to_chars(image, image + sizeof image, v,
-                    fixed ? std::chars_format::fixed : std::chars_format::scientific, fixed ? 2 : 5)
-          .ptr;
-  if (!fixed) *std::find(image, end, 'e') = 'E';
-  return Pad_Right(buffer, image, static_cast<int>(end - image),
-                   fixed ? Fixed_Width : Scientific_Width);
+  if (fixed) {
+    char image[64];
+    char* end = std::to_chars(image, image + sizeof image, v, std::chars_format::fixed, 2).ptr;
+    return Pad_Right(buffer, image, static_cast<int>(end - image), Fixed_Width);
+  }
+  // A blank where the minus sign would go, as "% .5E" writes it: with a
+  // three-digit exponent the field is 13 characters.
+  char* out = buffer;
+  if (!std::signbit(v)) *out++ = ' ';
+  char* end = std::to_chars(out, out + 63, v, std::chars_format::scientific, 5).ptr;
+  *std::find(out, end, 'e') = 'E';
+  return static_cast<int>(end - buffer);
 }
 
 template <class T>
