@@ -52,17 +52,13 @@ long double Long_Double_Of(std::uint64_t significand, int biased, bool negative)
     std::memcpy(bytes + 8, &top, 2);
     std::memcpy(&v, bytes, sizeof v);
   } else if constexpr (std::numeric_limits<long double>::digits == 113) {
-    // The leading bit implicit, the 63 below it at the top of 112.
-    int exponent = biased;
-    if (biased == 0 && significand != 0) {  // an 80-bit subnormal is a binary128 normal
-      const int shift = __builtin_clzll(significand);
-      significand <<= shift;
-      exponent = 1 - shift;
-      exponent += 0;
-    }
-    // Binary128 normal: (1.f) * 2^(e - 16383); 80-bit normal: s * 2^(b - 16383 - 63).
+    // The leading bit implicit, the 63 below it at the top of the 112-bit
+    // fraction: binary128 normal (1.f) * 2^(e - 16383), 80-bit normal
+    // s * 2^(b - 16383 - 63). The two share the exponent range, so an 80-bit
+    // subnormal s * 2^-16445 is the binary128 subnormal f * 2^-16494 with f
+    // = s * 2^49, which the same shifts give, the leading bit being clear.
     std::uint64_t high = (negative ? std::uint64_t{1} << 63 : 0) |
-                         (static_cast<std::uint64_t>(exponent) << 48) | ((significand << 1) >> 16);
+                         (static_cast<std::uint64_t>(biased) << 48) | ((significand << 1) >> 16);
     std::uint64_t low = (significand << 1) << 48;
     std::uint64_t halves[2];
     if constexpr (std::endian::native == std::endian::little) {
