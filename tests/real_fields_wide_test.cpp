@@ -15,6 +15,9 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/sink_channel.hpp"
 #include "textio/real/decimal_exponent.hpp"
+#if defined(__x86_64__) || defined(__i386__)
+#include "textio/real/hardware_extended.hpp"
+#endif
 #include "textio/real/real_image.hpp"
 #include "textio/real/software_extended.hpp"
 #include "textio/real/to_extended.hpp"
@@ -704,6 +707,47 @@ TEST(Decimal_Exponent_Hint, DoublesBesideEveryPowerOfTen) {
   EXPECT_EQ(detail::Decimal_Exponent_Hint(2.124), 0);
   EXPECT_EQ(detail::Decimal_Exponent_Hint(-2.124e-300), -300);
   EXPECT_EQ(detail::Decimal_Exponent_Hint(std::numeric_limits<double>::max()), 308);
+}
+
+// Where the hint is given, the normalisation that it decides ends on the
+// very value and scale of the search that compares each probe: for doubles
+// just outside the refused neighbourhood of every power of ten, where a
+// comparison has the least room, and for doubles of every binade, at every
+// number of digits.
+template <class X>
+void Expect_Hinted_As_Searched() {
+  const detail::Arithmetic_Mode<X> mode;
+  std::vector<double> values;
+  for (int p = -323; p <= 308; ++p) {
+    for (int d = -40; d <= 40; ++d) {
+      const std::uint64_t bits = detail::Double_Powers[p] + static_cast<std::uint64_t>(d);
+      if (bits != 0 && bits < 0x7FF0'0000'0000'0000U) values.push_back(Double_Of(bits));
+    }
+  }
+  std::uint64_t state = 0x9E37'79B9'7F4A'7C15U;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    const std::uint64_t bits = state >> 1;
+    if (bits != 0 && bits < 0x7FF0'0000'0000'0000U) values.push_back(Double_Of(bits));
+  }
+  for (const double v : values) {
+    const int hint = detail::Decimal_Exponent_Hint(v);
+    if (hint == detail::No_Hint) continue;
+    for (int S = 2; S <= 18; ++S) {
+      const auto hinted = detail::Adjust_Scale(X::Of(v), 0, S, hint);
+      const auto searched = detail::Adjust_Scale(X::Of(v), 0, S);
+      ASSERT_EQ(hinted.Value.Truncated(), searched.Value.Truncated())
+          << std::hexfloat << v << " S " << S;
+      ASSERT_EQ(hinted.Scale, searched.Scale) << std::hexfloat << v << " S " << S;
+    }
+  }
+}
+
+TEST(Decimal_Exponent_Hint, DoublesNormaliseAsTheSearchDoes) {
+  Expect_Hinted_As_Searched<detail::Software_Extended>();
+#if defined(__x86_64__) || defined(__i386__)
+  Expect_Hinted_As_Searched<detail::Hardware_Extended>();
+#endif
 }
 
 std::string Floating(auto v, int digits) {
