@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -327,7 +328,35 @@ void Register_Wide(const char* field) {
       {"fmt", Wide<T, Fixed, Wide_Fmt<T>>, true}};
   std::vector<Builder<T>> builders;
   for (const auto& c : contenders) builders.push_back(c.build);
-  Register<T>(field, contenders, {{"random", Agreed(field, Random_Wide<T>(Fixed), builders)}});
+  const std::vector<T> values = Agreed(field, Random_Wide<T>(Fixed), builders);
+  Register<T>(field, contenders, {{"random", values}});
+#if defined(__x86_64__) || defined(__i386__)
+  // The cost of keeping the caller's mode: with the caller rounding upward,
+  // each field loads the builder's control word and then the caller's again.
+  // The bytes are those of the caller's own mode, checked first.
+  const std::string name = std::string(field) + "/Set_Image_Real_caller_upward/random";
+  benchmark::RegisterBenchmark(name.c_str(), [values](benchmark::State& state) {
+    constexpr Builder<T> build = Wide<T, Fixed, Wide_Template<T, Reference>>;
+    const int rounding = std::fegetround();
+    std::string mismatch;
+    for (const T v : values) {
+      char expected[64], got[64];
+      const int n = build(v, expected);
+      std::fesetround(FE_UPWARD);
+      const int m = build(v, got);
+      std::fesetround(rounding);
+      if (mismatch.empty() &&
+          (n != m || std::memcmp(expected, got, static_cast<std::size_t>(n)) != 0))
+        mismatch = "field differs when rounding upward: \"" +
+                   std::string(got, static_cast<std::size_t>(m)) + "\"";
+    }
+    std::fesetround(FE_UPWARD);
+    Build_Fields(state, values, build, mismatch);
+    std::fesetround(rounding);
+  })->ComputeStatistics("min", [](const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+  });
+#endif
 }
 
 }  // namespace
