@@ -35,6 +35,10 @@ struct Text_AFCB {
   File_Type Self_Handle;
   bool Line_Mark_Pending = false;
   bool Page_Mark_Pending = false;
+  // Input: the byte read ahead of the operation under way, or EOF, or
+  // No_Byte_Ahead; it goes back into the stream when the operation ends.
+  static constexpr int No_Byte_Ahead = -2;
+  int Byte_Ahead = No_Byte_Ahead;
 };
 
 }  // namespace vesk::textio

@@ -57,7 +57,7 @@ void Get_Integer(File_Type File, T& Item, int Width) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Literal_Text literal;
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Read_Literal(f, Literal_Kind::Integer, Width, literal);
   Item = Integer_Of<T>(literal);
 }

@@ -76,7 +76,7 @@ void Get_Real(File_Type File, T& Item, int Width) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Literal_Text literal;
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Read_Literal(f, Literal_Kind::Real, Width, literal);
   Item = Real_Of<T>(literal);
 }
