@@ -161,6 +161,12 @@ TEST(Integer_Literal, EveryTypeItsRange) {
   Expect_Literal<std::uint64_t>("18446744073709551615", std::numeric_limits<std::uint64_t>::max(),
                                 20);
   Expect_Literal<std::uint64_t>("18446744073709551616", std::nullopt, 20);
+  // Leading zeros: more than 20 digits, the value still in range or not.
+  Expect_Literal<std::uint64_t>("00018446744073709551615",
+                                std::numeric_limits<std::uint64_t>::max(), 23);
+  Expect_Literal<std::uint64_t>("00018446744073709551616", std::nullopt, 23);
+  Expect_Literal<std::uint64_t>("99999999999999999999", std::nullopt, 20);
+  Expect_Literal<std::int32_t>("-000000000000000000000000000042", -42, 31);
   Expect_Literal<short>("-32768", std::numeric_limits<short>::min(), 6);
   Expect_Literal<short>("32768", std::nullopt, 5);
   Expect_Literal<unsigned short>("65535", 65535, 5);

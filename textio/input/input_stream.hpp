@@ -106,6 +106,18 @@ inline void Take_Char(Text_AFCB& File) {
   ++File.Col;
 }
 
+// Takes the character that Next_Char gave, and gives the next one as
+// Next_Char would: the step of a loop over the characters of a line.
+inline int Take_Then_Next(Text_AFCB& File) {
+  if (File.Col == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  ++File.Col;
+  // The byte taken is the one held ahead: the next comes from the stream.
+  File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+  const int c = Peek_Byte(File);
+  return c == Line_Mark || c == Page_Mark || c == EOF ? No_Char : c;
+}
+
 inline bool At_Line_End(Text_AFCB& File) {
   return Next_Char(File) == No_Char;
 }

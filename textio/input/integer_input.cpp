@@ -24,9 +24,10 @@ bool Integer_Value(const Literal_Text& Literal, bool& Negative, std::uint64_t& M
     const bool negative = *text == '-';
     if (*text == '+' || *text == '-') ++text;
     std::uint64_t m = 0;
-    for (; text != end && *text != 'E' && *text != 'e'; ++text) {
+    // Any 19 digits fit; past them each digit is checked.
+    for (std::size_t digits = 0; text != end && *text != 'E' && *text != 'e'; ++text, ++digits) {
       const auto d = static_cast<unsigned>(*text - '0');
-      if (m > Last / 10 || (m == Last / 10 && d > Last % 10)) return false;
+      if (digits >= 19 && (m > Last / 10 || (m == Last / 10 && d > Last % 10))) return false;
       m = m * 10 + d;
     }
     if (text == end) {

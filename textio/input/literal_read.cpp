@@ -69,9 +69,8 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
   }
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
-  for (int c; (c = Next_Char(File)) != No_Char && Takes(scanner, c);) {
+  for (int c = Next_Char(File); c != No_Char && Takes(scanner, c); c = Take_Then_Next(File)) {
     if (n == Max_Literal) Raise_At(Failure_Kind::DATA_ERROR);
-    Take_Char(File);
     Literal.Text[n++] = static_cast<char>(c);
   }
   if (!scanner.Complete()) Raise_At(Failure_Kind::DATA_ERROR);
