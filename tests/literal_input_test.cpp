@@ -10,9 +10,11 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/real_fields.hpp>
@@ -21,6 +23,7 @@
 
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
+#include "tests/round_trip/double_patterns.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -158,6 +161,12 @@ TEST(Integer_Literal, EveryTypeItsRange) {
   Expect_Literal<std::uint64_t>("18446744073709551615", std::numeric_limits<std::uint64_t>::max(),
                                 20);
   Expect_Literal<std::uint64_t>("18446744073709551616", std::nullopt, 20);
+  // Leading zeros: more than 20 digits, the value still in range or not.
+  Expect_Literal<std::uint64_t>("00018446744073709551615",
+                                std::numeric_limits<std::uint64_t>::max(), 23);
+  Expect_Literal<std::uint64_t>("00018446744073709551616", std::nullopt, 23);
+  Expect_Literal<std::uint64_t>("99999999999999999999", std::nullopt, 20);
+  Expect_Literal<std::int32_t>("-000000000000000000000000000042", -42, 31);
   Expect_Literal<short>("-32768", std::numeric_limits<short>::min(), 6);
   Expect_Literal<short>("32768", std::nullopt, 5);
   Expect_Literal<unsigned short>("65535", 65535, 5);
@@ -431,6 +440,40 @@ TEST(Real_Literal, FloatImagesReadBackToTheSameBits) {
     }
   }
   EXPECT_EQ(differing, 0U);
+  EXPECT_GT(refused, 0U);
+}
+
+// Written with Aft 16, Exp 3 by the string Put (a 24-character target:
+// Fore 2 with a three-digit exponent) and read back: the same bits for
+// every edge family, where 17 digits have the least room to be wrong, and a
+// random sample; an infinity's or NaN's image is no literal.
+TEST(Real_Literal, DoubleImagesReadBackToTheSameBits) {
+  std::vector<test::Double_Family> families = test::Double_Families(2, 200);
+  test::Double_Family sample{"random patterns", {}};
+  for (std::uint64_t i = 0; i < 100000; ++i) sample.Patterns.push_back(test::Sample_Pattern(i));
+  families.push_back(std::move(sample));
+  std::uint64_t refused = 0;
+  for (const test::Double_Family& family : families) {
+    std::uint64_t differing = 0;
+    for (const std::uint64_t bits : family.Patterns) {
+      const double value = test::Double_Of(bits);
+      char image[24];
+      Put(std::span<char>(image), value, 16, 3);
+      double back = 0;
+      std::size_t last = 0;
+      auto failure = Failure_Of([&] { Get(std::string_view(image, 24), back, last); });
+      if (!std::isfinite(value)) {
+        refused += failure && failure->Kind() == K::DATA_ERROR;
+        continue;
+      }
+      if (failure || test::Bits_Of(back) != bits || last != 24) {
+        if (++differing <= 5) {
+          ADD_FAILURE() << family.Name << ": " << std::hex << bits << " " << std::string(image, 24);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0U) << family.Name;
+  }
   EXPECT_GT(refused, 0U);
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/text_input.hpp>
 
 #include "tests/failure_expectations.hpp"
@@ -37,6 +39,7 @@ std::string Short_Name(Failure_Kind Kind) {
 //   l  End_Of_Line, e  End_Of_Page, f  End_Of_File: T or F
 //   k  Look_Ahead: 'x', or $ at the end of a line
 //   C  Set_Col (5): C        N  Set_Line (3): N
+//   i  Get of an integer: the value
 //   @  the counters: @Col,Line,Page
 // A failure shows as !KIND.
 std::string Transcript(File_Type File, std::string_view Ops) {
@@ -92,6 +95,12 @@ std::string Transcript(File_Type File, std::string_view Ops) {
           Set_Line(File, 3);
           out += 'N';
           break;
+        case 'i': {
+          int value = 0;
+          Get(File, value);
+          out += std::to_string(value);
+          break;
+        }
         case '@':
           out += '@' + std::to_string(Col(File)) + ',' + std::to_string(Line(File)) + ',' +
                  std::to_string(Page(File));
@@ -170,6 +179,43 @@ TEST_P(Reading, SeesWhatTheFileHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
+
+// Between two operations the stream stands where the channel does: what
+// an operation only looked at is still in the stream for the C library's
+// reads and for other channels over it. The marks that a page end was
+// looked for are held by the channel.
+struct Stream_Case {
+  const char* what;
+  std::string_view text, ops, seen, rest;
+};
+const Stream_Case stream_cases[] = {
+    {"look ahead", "ab\ncd", "k", "'a'", "ab\ncd"},
+    {"a character", "ab\ncd", "c", "a", "b\ncd"},
+    {"the end of a line looked for", "ab\ncd", "ccl", "a b T", "\ncd"},
+    {"the end of a page looked for", "ab\ncd", "cce", "a b F", "cd"},
+    {"an integer", "12 34\n", "i", "12", " 34\n"},
+    {"an integer at a mark", "12\n34", "i", "12", "\n34"},
+    {"an integer refused", "12x", "ii", "12 !DATA_ERROR", "x"},
+    {"two integers to the end", "12 34", "iif", "12 34 T", ""},
+    {"a line", "ab\ncd\n", "g", "[ab]", "cd\n"},
+    {"set_col", "abcdefg", "C", "C", "efg"},
+};
+
+TEST(Reading_Stream, StandsWhereTheChannelDoes) {
+  for (const Stream_Case& c : stream_cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* stream = test::Temporary_Stream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fwrite(c.text.data(), c.text.size(), 1, stream), 1U);
+    std::rewind(stream);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+    EXPECT_EQ(Transcript(file, c.ops), c.seen);
+    std::string rest;
+    for (int b; (b = std::fgetc(stream)) != EOF;) rest += static_cast<char>(b);
+    EXPECT_EQ(rest, c.rest);
+    Close(file);
+  }
+}
 
 // Every byte comes back as it was, 128 .. 255 and NUL among them.
 TEST(Reading_Bytes, EveryByteButTheMarksIsACharacter) {

@@ -51,6 +51,11 @@ struct Text_AFCB {
   // The other channels over the same Stream, a ring; null when there are none.
   Text_AFCB* Next_Sharer = nullptr;
   Text_AFCB* Prev_Sharer = nullptr;
+
+  // Input: the byte read ahead of the operation under way, or EOF, or
+  // No_Byte_Ahead; it goes back into the stream when the operation ends.
+  static constexpr int No_Byte_Ahead = -2;
+  int Byte_Ahead = No_Byte_Ahead;
 };
 
 }  // namespace vesk::textio

@@ -1,7 +1,8 @@
 // The reading side of a channel: bytes from its stream, one byte of
-// look-ahead through the stream's own push-back, and the line and page
-// marks read ahead and held in the record's pending flags. Every step here
-// runs under the caller's Channel_Guard. Internal to textio.
+// look-ahead held in the record for the length of an operation, and the
+// line and page marks read ahead and held in the record's pending flags.
+// Every step here runs under the caller's Input_Guard (or Channel_Guard and
+// Byte_Ahead_Returned). Internal to textio.
 //
 // A line ends at a line mark (10), at a page mark (12), which also ends the
 // page, or at the end of the file; a page mark right after a line mark ends
@@ -28,24 +29,55 @@ inline void Check_Read_Status(File_Type File) {
 }
 
 // The next byte of the stream, or EOF at its end; a failed read is
-// DEVICE_ERROR.
+// DEVICE_ERROR. The stream's unlocked read: the caller's guard holds its
+// lock whenever another thread may run.
 inline int Read_Byte(Text_AFCB& File) {
-#if defined(_WIN32)
-  const int c = std::fgetc(File.Stream);
-#else
-  const int c = getc_unlocked(File.Stream);
-#endif
+  if (File.Byte_Ahead != Text_AFCB::No_Byte_Ahead) {
+    const int c = File.Byte_Ahead;
+    File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+    return c;
+  }
+  const int c = Unlocked_Getc(File.Stream);
   if (c == EOF && std::ferror(File.Stream)) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
   return c;
 }
 
-// The next byte, left in the stream (its one byte of push-back).
+// The next byte, left to be read: held in the record until the operation
+// ends (Byte_Ahead_Returned), rather than pushed back into the stream for
+// every look.
 inline int Peek_Byte(Text_AFCB& File) {
-  const int c = Read_Byte(File);
-  if (c != EOF) std::ungetc(c, File.Stream);
-  return c;
+  if (File.Byte_Ahead == Text_AFCB::No_Byte_Ahead) File.Byte_Ahead = Read_Byte(File);
+  return File.Byte_Ahead;
 }
+
+// Gives the byte read ahead back to the stream (its one byte of push-back)
+// when the scope is left, however it is left: between operations the stream
+// stands where the channel does, for stdio and for other channels over it.
+class Byte_Ahead_Returned {
+ public:
+  explicit Byte_Ahead_Returned(Text_AFCB& File) noexcept : file_(File) {}
+  ~Byte_Ahead_Returned() {
+    if (file_.Byte_Ahead >= 0) std::ungetc(file_.Byte_Ahead, file_.Stream);
+    file_.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+  }
+  Byte_Ahead_Returned(const Byte_Ahead_Returned&) = delete;
+  Byte_Ahead_Returned& operator=(const Byte_Ahead_Returned&) = delete;
+
+ private:
+  Text_AFCB& file_;
+};
+
+// What an input operation holds: the channel's lock, and the byte read
+// ahead given back before the lock is let go.
+class Input_Guard {
+ public:
+  explicit Input_Guard(Text_AFCB& File) noexcept : lock_(File), ahead_(File) {}
+
+ private:
+  Channel_Guard lock_;
+  Byte_Ahead_Returned ahead_;
+};
 
 // Takes the line mark or bare page mark that comes next into the pending
 // flags, with a page mark that follows a line mark.
@@ -72,6 +104,18 @@ inline void Take_Char(Text_AFCB& File) {
     Raise_At(Failure_Kind::CONSTRAINT_ERROR);
   Read_Byte(File);
   ++File.Col;
+}
+
+// Takes the character that Next_Char gave, and gives the next one as
+// Next_Char would: the step of a loop over the characters of a line.
+inline int Take_Then_Next(Text_AFCB& File) {
+  if (File.Col == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  ++File.Col;
+  // The byte taken is the one held ahead: the next comes from the stream.
+  File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+  const int c = Peek_Byte(File);
+  return c == Line_Mark || c == Page_Mark || c == EOF ? No_Char : c;
 }
 
 inline bool At_Line_End(Text_AFCB& File) {

@@ -15,10 +15,30 @@ namespace {
 // has no value (a base outside 2 .. 16, a digit not below the base) or the
 // magnitude passes 2^64 - 1.
 bool Integer_Value(const Literal_Text& Literal, bool& Negative, std::uint64_t& Magnitude) {
+  constexpr std::uint64_t Last = std::numeric_limits<std::uint64_t>::max();
+  if (Literal.Plain) {
+    // Most literals are a sign and decimal digits: their value is taken as
+    // they are read, and only one with an exponent is split into its parts.
+    const char* text = Literal.Text;
+    const char* const end = text + Literal.Length;
+    const bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    std::uint64_t m = 0;
+    // Any 19 digits fit; past them each digit is checked.
+    for (std::size_t digits = 0; text != end && *text != 'E' && *text != 'e'; ++text, ++digits) {
+      const auto d = static_cast<unsigned>(*text - '0');
+      if (digits >= 19 && (m > Last / 10 || (m == Last / 10 && d > Last % 10))) return false;
+      m = m * 10 + d;
+    }
+    if (text == end) {
+      Negative = negative;
+      Magnitude = m;
+      return true;
+    }
+  }
   Literal_Parts parts;
   Split_Literal(Literal.Text, Literal.Length, parts);
   if (parts.Base_Too_Large || parts.Base < 2) return false;
-  constexpr std::uint64_t Last = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t m = 0;
   for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
     const unsigned d = parts.Digits[i];
@@ -57,7 +77,7 @@ void Get_Integer(File_Type File, T& Item, int Width) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Literal_Text literal;
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Read_Literal(f, Literal_Kind::Integer, Width, literal);
   Item = Integer_Of<T>(literal);
 }

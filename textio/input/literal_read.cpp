@@ -11,18 +11,28 @@ constexpr bool Is_Mark(char C) noexcept {
   return C == Line_Mark || C == Page_Mark;
 }
 
+constexpr bool Is_Digit(int C) noexcept {
+  return C >= '0' && C <= '9';
+}
+
+// Whether the scanner takes C: a digit in a run of digits without asking.
+constexpr bool Takes(Literal_Scanner& Scanner, int C) noexcept {
+  return (Is_Digit(C) && Scanner.Takes_Digits()) || Scanner.Accept(static_cast<char>(C));
+}
+
 // Takes the literal at the start of Text; returns its length.
 std::size_t Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kind,
                       Literal_Text& Literal) {
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
-  while (n < Length && scanner.Accept(Text[n])) {
+  while (n < Length && Takes(scanner, Text[n])) {
     if (n == Max_Literal) Raise_At(Failure_Kind::DATA_ERROR);
     Literal.Text[n] = Text[n];
     ++n;
   }
   if (!scanner.Complete()) Raise_At(Failure_Kind::DATA_ERROR);
   Literal.Length = n;
+  Literal.Plain = scanner.Plain();
   return n;
 }
 
@@ -59,13 +69,13 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
   }
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
-  for (int c; (c = Next_Char(File)) != No_Char && scanner.Accept(static_cast<char>(c));) {
+  for (int c = Next_Char(File); c != No_Char && Takes(scanner, c); c = Take_Then_Next(File)) {
     if (n == Max_Literal) Raise_At(Failure_Kind::DATA_ERROR);
-    Take_Char(File);
     Literal.Text[n++] = static_cast<char>(c);
   }
   if (!scanner.Complete()) Raise_At(Failure_Kind::DATA_ERROR);
   Literal.Length = n;
+  Literal.Plain = scanner.Plain();
 }
 
 std::size_t Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal) {

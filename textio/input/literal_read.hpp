@@ -12,6 +12,7 @@ namespace vesk::textio::detail {
 
 struct Literal_Text {
   std::size_t Length = 0;
+  bool Plain = false;  // decimal, without underscores (Literal_Scanner::Plain)
   char Text[Max_Literal];
 };
 

@@ -106,9 +106,22 @@ class Literal_Scanner {
         break;
     }
     if (next == State::Refused) return false;
+    if (C == '_' || C == '#') plain_ = false;
     state_ = next;
     return true;
   }
+
+  // Whether a decimal digit would be taken without a change of state: the
+  // most common step, which the readers take without Accept.
+  constexpr bool Takes_Digits() const noexcept {
+    return state_ == State::Integer_Digit || state_ == State::Fraction_Digit ||
+           state_ == State::Based_Digit || state_ == State::Exponent_Digit;
+  }
+
+  // Whether the characters taken so far are a decimal literal without
+  // underscores: text that std::from_chars reads as it stands, but for a
+  // leading sign.
+  constexpr bool Plain() const noexcept { return plain_; }
 
   // Whether the characters taken so far are a whole literal.
   constexpr bool Complete() const noexcept {
@@ -139,6 +152,7 @@ class Literal_Scanner {
   Literal_Kind kind_;
   State state_ = State::Start;
   bool based_point_ = false;
+  bool plain_ = true;
 };
 
 // The parts of a literal that has passed the scanner: its sign, base, the

@@ -45,6 +45,19 @@ bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
 
 template <typename T>
 T Real_Of(const Literal_Text& Literal) {
+  if constexpr (!std::is_same_v<T, long double>) {
+    // A decimal literal without underscores is from_chars' own syntax but
+    // for a leading sign; only a value out of its range needs the parts.
+    if (Literal.Plain) {
+      const char* text = Literal.Text;
+      const char* const end = text + Literal.Length;
+      const bool negative = *text == '-';
+      if (*text == '+' || *text == '-') ++text;
+      T value{};
+      const auto result = std::from_chars(text, end, value);
+      if (result.ec == std::errc() && result.ptr == end) return negative ? -value : value;
+    }
+  }
   Literal_Parts parts;
   Split_Literal(Literal.Text, Literal.Length, parts);
   if (parts.Base_Too_Large || parts.Base < 2) Raise_At(Failure_Kind::DATA_ERROR);
@@ -76,7 +89,7 @@ void Get_Real(File_Type File, T& Item, int Width) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Literal_Text literal;
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Read_Literal(f, Literal_Kind::Real, Width, literal);
   Item = Real_Of<T>(literal);
 }

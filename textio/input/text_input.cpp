@@ -10,9 +10,9 @@ namespace vesk::textio {
 using detail::At_File_End;
 using detail::At_Line_End;
 using detail::At_Page_End;
-using detail::Channel_Guard;
 using detail::Check_Read_Status;
 using detail::Current_In;
+using detail::Input_Guard;
 using detail::Next_Char;
 using detail::No_Char;
 using detail::Pass_Line_End;
@@ -50,6 +50,7 @@ void Skip_Lines(Text_AFCB& File, Count Spacing) {
 
 void Skip_To_Col(Text_AFCB& File, Count To) {
   if (To == File.Col) return;
+  const Byte_Ahead_Returned ahead(File);
   // The next character read is to stand in column To, on this line or a
   // later one.
   for (;;) {
@@ -65,6 +66,7 @@ void Skip_To_Col(Text_AFCB& File, Count To) {
 }
 
 void Skip_To_Line(Text_AFCB& File, Count To) {
+  const Byte_Ahead_Returned ahead(File);
   while (File.Line != To) Skip_Lines(File, 1);
 }
 
@@ -78,7 +80,7 @@ void Set_Input(File_Type File) {
 void Get(File_Type File, char& Item) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Item = detail::Get_Char(f);
 }
 
@@ -89,7 +91,7 @@ void Get(char& Item) {
 void Get(File_Type File, std::span<char> Item) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   for (char& c : Item) c = detail::Get_Char(f);
 }
 
@@ -100,7 +102,7 @@ void Get(std::span<char> Item) {
 void Get_Line(File_Type File, std::span<char> Item, std::size_t& Last) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   Last = 0;
   if (Item.empty()) return;
   if (At_File_End(f)) Raise_At(Failure_Kind::END_ERROR);
@@ -122,7 +124,7 @@ void Skip_Line(File_Type File, Positive_Count Spacing) {
   if (Spacing < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   detail::Skip_Lines(f, Spacing);
 }
 
@@ -133,7 +135,7 @@ void Skip_Line(Positive_Count Spacing) {
 void Skip_Page(File_Type File) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   // As for Skip_Line: the end of the file ends a line with characters read.
   if (At_File_End(f) && f.Col == 1) Raise_At(Failure_Kind::END_ERROR);
   for (;;) {
@@ -159,7 +161,7 @@ void Skip_Page() {
 bool End_Of_Line(File_Type File) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   return At_Line_End(f);
 }
 
@@ -170,7 +172,7 @@ bool End_Of_Line() {
 bool End_Of_Page(File_Type File) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   return At_Page_End(f);
 }
 
@@ -181,7 +183,7 @@ bool End_Of_Page() {
 bool End_Of_File(File_Type File) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   return At_File_End(f);
 }
 
@@ -192,7 +194,7 @@ bool End_Of_File() {
 void Look_Ahead(File_Type File, char& Item, bool& End_Of_Line) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
+  Input_Guard guard(f);
   const int c = Next_Char(f);
   End_Of_Line = c == No_Char;
   if (!End_Of_Line) Item = static_cast<char>(c);
