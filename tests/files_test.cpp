@@ -19,6 +19,10 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/integer_input.hpp>
+#include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/real_input.hpp>
+#include <vesk/textio/text_input.hpp>
 
 #include "tests/capture_stream.hpp"
 #include "tests/failure_expectations.hpp"
@@ -541,6 +545,58 @@ TEST_F(Files, ResetStartsTheFileAgain) {
   Put(file, "gh");
   Close(file);
   EXPECT_EQ(Read_File(Path("r.txt")), Stored("gh\n"));
+}
+
+// What a channel writes to a file, the same channel reads back after a
+// Reset: fields of each kind, lines and pages, and the end of the file.
+TEST_F(Files, WhatIsWrittenReadsBackAfterReset) {
+  Create(file, File_Mode::OUT_FILE, {}, "buffering=full");
+  Put(file, -4251, 7);
+  Put(file, ' ');
+  Put(file, std::uint64_t{18446744073709551615U}, 0, 16);
+  Put(file, 2.124F, 2, 8, 3);
+  New_Line(file);
+  Put(file, 0.1, 2, 16, 3);
+  Put(file, -0.375L, 2, 3, 0);
+  New_Page(file);
+  Put_Line(file, "last line");
+  Reset(file, File_Mode::IN_FILE);
+
+  std::int32_t i = 0;
+  std::uint64_t u = 0;
+  float f = 0;
+  double d = 0;
+  long double l = 0;
+  Get(file, i);
+  Get(file, u);
+  Get(file, f);
+  EXPECT_TRUE(End_Of_Line(file));
+  Get(file, d);
+  Get(file, l);
+  EXPECT_EQ(i, -4251);
+  EXPECT_EQ(u, 18446744073709551615U);
+  EXPECT_EQ(f, 2.124F);
+  EXPECT_EQ(d, 0.1);
+  EXPECT_EQ(l, -0.375L);
+  EXPECT_TRUE(End_Of_Page(file));
+  Skip_Page(file);
+  EXPECT_EQ(Page(file), 2);
+  char text[20];
+  std::size_t last = 0;
+  Get_Line(file, text, last);
+  EXPECT_EQ(std::string_view(text, last), "last line");
+  EXPECT_TRUE(End_Of_File(file));
+  EXPECT_EQ(Failure_Of([&] { Get_Line(file, text, last); })->Kind(), K::END_ERROR);
+
+  // Writing on after it, then reading it all again.
+  Reset(file, File_Mode::APPEND_FILE);
+  Put(file, "more");
+  Reset(file, File_Mode::IN_FILE);
+  Skip_Line(file, 2);
+  Skip_Line(file);
+  Get_Line(file, text, last);
+  EXPECT_EQ(std::string_view(text, last), "more");
+  Close(file);
 }
 
 TEST_F(Files, ResetOfATemporaryFile) {
