@@ -194,8 +194,8 @@ struct Model {
     bound = to;
   }
 
-  // On an input channel the position is skipped to by reading, which the
-  // write-only capture stream refuses; where it already is, nothing is read.
+  // On an input channel the two skip forward by reading, which the capture
+  // stream, open only for writing, refuses at the first byte.
   void Check_Position(bool current, int to, int at) {
     if (to < 1) Refuse(K::CONSTRAINT_ERROR);
     Check_Open(current);
