@@ -5,6 +5,7 @@
 #include <vesk/textio/integer_input.hpp>
 
 #include "textio/input/input_stream.hpp"
+#include "textio/input/literal_get.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -74,20 +75,12 @@ T Integer_Of(const Literal_Text& Literal) {
 
 template <typename T>
 void Get_Integer(File_Type File, T& Item, int Width) {
-  Check_Read_Status(File);
-  Text_AFCB& f = *File.Record();
-  Literal_Text literal;
-  Input_Guard guard(f);
-  Read_Literal(f, Literal_Kind::Integer, Width, literal);
-  Item = Integer_Of<T>(literal);
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(File, Item, Width);
 }
 
 template <typename T>
 void Get_Integer(std::string_view From, T& Item, std::size_t& Last) {
-  Literal_Text literal;
-  const std::size_t last = Read_Literal(From, Literal_Kind::Integer, literal);
-  Item = Integer_Of<T>(literal);
-  Last = last;
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item, Last);
 }
 
 }  // namespace

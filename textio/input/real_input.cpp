@@ -11,6 +11,7 @@
 
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/input_stream.hpp"
+#include "textio/input/literal_get.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -86,20 +87,12 @@ T Real_Of(const Literal_Text& Literal) {
 
 template <typename T>
 void Get_Real(File_Type File, T& Item, int Width) {
-  Check_Read_Status(File);
-  Text_AFCB& f = *File.Record();
-  Literal_Text literal;
-  Input_Guard guard(f);
-  Read_Literal(f, Literal_Kind::Real, Width, literal);
-  Item = Real_Of<T>(literal);
+  Get_Literal<Literal_Kind::Real, Real_Of<T>>(File, Item, Width);
 }
 
 template <typename T>
 void Get_Real(std::string_view From, T& Item, std::size_t& Last) {
-  Literal_Text literal;
-  const std::size_t last = Read_Literal(From, Literal_Kind::Real, literal);
-  Item = Real_Of<T>(literal);
-  Last = last;
+  Get_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item, Last);
 }
 
 }  // namespace
