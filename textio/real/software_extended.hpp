@@ -226,8 +226,9 @@ class Software_Extended {
   // whole number of units; a quotient m * 2^t / 5^k (m < 2^64, 5^k < 2^(t+1)
   // for its 64 bits) lies at least 2^t / 5^k > 1/2 unit below 2^63 units
   // when it is below. So only Times of other factors carries.
-  static constexpr Software_Extended Rounded_Outside(std::uint64_t high, std::uint64_t low,
-                                                     bool sticky, int exponent) noexcept {
+  // Out of line: inlined, it would crowd the hot path's registers.
+  [[gnu::cold, gnu::noinline]] static constexpr Software_Extended Rounded_Outside(
+      std::uint64_t high, std::uint64_t low, bool sticky, int exponent) noexcept {
     if (high == 0) return Zero();
     if (exponent >= Min_Exponent) {
       const Software_Extended r = Rounded(high, low, sticky, exponent);
