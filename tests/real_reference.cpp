@@ -329,8 +329,15 @@ std::string Reference_Image(const Extended_Value& V, int Fore, int Aft, int Exp)
   const int a = Aft == 0 ? 1 : Aft;
   const std::string minus = V.Negative ? "-" : "";
 
-  if (V.Biased_Exponent == textio::detail::Extended_Special_Exponent) {
-    const std::string text = V.Significand != Top ? "NaN" : V.Negative ? "-Inf" : "+Inf";
+  // An exponent of all ones with anything but the leading bit is a NaN; so
+  // are the encodings that the x87 unit refuses as operands: a normal
+  // exponent without the leading bit (unnormals, pseudo-zeros) and an
+  // infinity without it.
+  const bool special = V.Biased_Exponent == textio::detail::Extended_Special_Exponent;
+  const bool refused = V.Biased_Exponent != 0 && (V.Significand & Top) == 0;
+  if (special || refused) {
+    const std::string text =
+        refused || V.Significand != Top ? "NaN" : V.Negative ? "-Inf" : "+Inf";
     const int width = Fore + 1 + Aft + (Exp > 0 ? Exp + 1 : 0);
     return text + std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0, '*');
   }

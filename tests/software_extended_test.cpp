@@ -176,7 +176,7 @@ TEST_F(Software_Extended_Against_X87, EveryOperationOverTheWholeRange) {
                                         {Top, 1, false},      {Top + 1, 1, false},
                                         {All_Ones, 1, false}, {All_Ones, 0x7FFE, false},
                                         {Top, 0x7FFE, false}, {All_Ones - 1, 0x7FFE, false}};
-  for (int i = 0; i < 40'000; ++i) inputs.push_back(vesk::equivalence::Random_Operand(random_));
+  for (int i = 0; i < 250'000; ++i) inputs.push_back(vesk::equivalence::Random_Operand(random_));
   for (const Extended_Value& x : inputs) {
     const std::string difference = Compare_Operations(x);
     ASSERT_TRUE(difference.empty()) << difference;
@@ -282,7 +282,7 @@ TEST_F(Software_Extended_Against_X87, ResultsBelowTheSmallestNormal) {
 // Products of any two values, most of them landing in the subnormal range
 // or beyond the largest finite value.
 TEST_F(Software_Extended_Against_X87, ProductsOfAnyTwoValues) {
-  for (int i = 0; i < 300'000; ++i) {
+  for (int i = 0; i < 1'000'000; ++i) {
     Extended_Value x, y;
     vesk::equivalence::Random_Factors(random_, x, y);
     if (i % 3 == 0) x = vesk::equivalence::Random_Operand(random_);
