@@ -284,9 +284,9 @@ TEST_F(Real_Channel, AClosedChannelIsRefused) {
   EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Put(file, 2.124F); }), K::STATUS_ERROR));
 }
 
-// A double or a long double is refused at compile time instead of being
-// narrowed, or taken for an integer or a character; integers and characters
-// keep their own forms.
+// A double or a long double has forms of its own, instead of being narrowed
+// or taken for an integer or a character; integers and characters keep
+// their own forms.
 template <class T>
 concept Puts_To_Channel = requires(File_Type f, T v) {
   Put(f, v);
@@ -301,9 +301,9 @@ concept Puts_To_String = requires(std::span<char> s, T v) {
 };
 
 static_assert(Puts_To_Channel<float> && Puts_To_Current<float> && Puts_To_String<float>);
-static_assert(!Puts_To_Channel<double> && !Puts_To_Current<double> && !Puts_To_String<double>);
-static_assert(!Puts_To_Channel<long double> && !Puts_To_Current<long double> &&
-              !Puts_To_String<long double>);
+static_assert(Puts_To_Channel<double> && Puts_To_Current<double> && Puts_To_String<double>);
+static_assert(Puts_To_Channel<long double> && Puts_To_Current<long double> &&
+              Puts_To_String<long double>);
 static_assert(Puts_To_Channel<int> && Puts_To_Channel<char> && Puts_To_Current<int>);
 
 TEST_F(Real_Channel, IntegersAndCharactersKeepTheirForms) {

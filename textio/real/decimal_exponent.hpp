@@ -1,11 +1,14 @@
-// The decimal exponent of a single-precision value, read from its bits
-// through a table on the binary exponent: the hint with which the real
-// builder's normalisation computes its power of ten directly instead of
-// searching for it. Internal to textio.
+// The decimal exponent of a single- or double-precision value, read from its
+// bits through a table: the hint with which the real builder's normalisation
+// computes its power of ten directly instead of searching for it. Internal
+// to textio.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+
+#include "textio/real/extended_value.hpp"
+#include "textio/real/wide_integer.hpp"
 
 namespace vesk::textio::detail {
 
@@ -62,6 +65,85 @@ inline int Decimal_Exponent_Hint(float V) noexcept {
   const Binade_Entry& entry = Binades.Of[binary + 149];
   if (entry.Exact && bits == entry.First_Above) return No_Hint;
   return entry.Exponent_Below + (bits >= entry.First_Above);
+}
+
+// The bits of the double nearest 10^p, or of one of its two neighbours, for
+// p = -324 .. 308 (0 for 10^-324, which is below half the smallest
+// subnormal). 10^p is approached by a 64-bit significand that is multiplied
+// or divided by ten p times, each result truncated: at most 324 truncations
+// of 2^-63, so it stays within 2^-54 (relative), half a unit in the last
+// place of a double, of the power, and rounding it gives the nearest double
+// or the one beside it.
+struct Double_Power_Table {
+  std::uint64_t Bits[633];
+
+  static constexpr int First = -324;
+  constexpr std::uint64_t operator[](int p) const noexcept { return Bits[p - First]; }
+};
+
+constexpr std::uint64_t Double_Bits_Of(std::uint64_t m, int b) noexcept {
+  // m * 2^(b - 63), m's top bit set.
+  if (b >= -1022) {
+    std::uint64_t kept = (m >> 11) + ((m >> 10) & 1);
+    if (kept >> 53) {
+      kept >>= 1;
+      ++b;
+    }
+    return (static_cast<std::uint64_t>(b + 1023) << 52) | (kept & 0xF'FFFF'FFFF'FFFFU);
+  }
+  // A subnormal: its bits are its multiple of 2^-1074.
+  const int shift = -1011 - b;
+  if (shift > 64) return 0;
+  const std::uint64_t kept = shift == 64 ? 0 : m >> shift;
+  return kept + ((m >> (shift - 1)) & 1);
+}
+
+inline constexpr Double_Power_Table Double_Powers = [] {
+  Double_Power_Table t{};
+  std::uint64_t m = std::uint64_t{1} << 63;
+  int b = 0;
+  for (int p = 0; p <= 308; ++p) {
+    t.Bits[p - t.First] = Double_Bits_Of(m, b);
+    const Wide w = Multiply_Wide(m, 10);
+    const int shift = std::bit_width(w.High);
+    m = (w.High << (64 - shift)) | (w.Low >> shift);
+    b += shift;
+  }
+  m = std::uint64_t{1} << 63;
+  b = 0;
+  for (int p = -1; p >= t.First; --p) {
+    const std::uint64_t high = m / 10;
+    const std::uint64_t low = Divide_Wide_Portable(m % 10, 0, 10).Value;
+    const int shift = std::countl_zero(high);
+    m = (high << shift) | (low >> (64 - shift));
+    b -= shift;
+    t.Bits[p - t.First] = Double_Bits_Of(m, b);
+  }
+  return t;
+}();
+
+// floor(log10 |V|) for a finite nonzero double V, as Adjust_Scale's hint;
+// No_Hint within 4 units in the last place of a power of ten. A binade
+// [2^e, 2^(e+1)) starts at or above 10^k, k = floor(e * log10 2), and ends
+// below 10^(k+2); so the exponent is k or k + 1, and one comparison with the
+// double nearest 10^(k+1) tells them apart once V is clear of it.
+inline int Decimal_Exponent_Hint(double V) noexcept {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(V) & 0x7FFF'FFFF'FFFF'FFFFU;
+  const int binary =
+      bits >> 52 != 0 ? static_cast<int>(bits >> 52) - 1023 : 63 - std::countl_zero(bits) - 1074;
+  // floor(e * log10 2) for |e| < 2620; the shift of a negative product is a
+  // floor too.
+  const int k = (binary * 78913) >> 18;
+  const std::uint64_t below = Double_Powers[k], above = Double_Powers[k + 1];
+  // |bits - power| <= 4, with the difference taken modulo 2^64.
+  if (bits - below + 4 <= 8 || bits - above + 4 <= 8) return No_Hint;
+  return k + (bits > above);
+}
+
+// No hint is known to be sound for the full extended range and precision:
+// the normalisation searches.
+inline int Decimal_Exponent_Hint(const Extended_Value&) noexcept {
+  return No_Hint;
 }
 
 }  // namespace vesk::textio::detail

@@ -23,14 +23,18 @@ using Arithmetic = detail::Hardware_Extended;
 
 namespace Float_Aux {
 
-void Put(File_Type File, float V, int Fore, int Aft, int Exp) {
-  char image[detail::Image_Buffer_Length];
+// The image buffer is sized by the caller's type: 767 characters, or 5190
+// for an 80-bit long double, on the stack.
+template <class T>
+void Put(File_Type File, T V, int Fore, int Aft, int Exp) {
+  char image[detail::Image_Buffer_Length_Of<T>];
   const int P = detail::Build_Real_Image<Arithmetic>(V, image, 0, Fore, Aft, Exp);
   Put_Item(File, std::string_view(image, static_cast<std::size_t>(P)));
 }
 
-void Puts(std::span<char> To, float V, int Aft, int Exp) {
-  char image[detail::Image_Buffer_Length];
+template <class T>
+void Puts(std::span<char> To, T V, int Aft, int Exp) {
+  char image[detail::Image_Buffer_Length_Of<T>];
   const std::size_t P =
       static_cast<std::size_t>(detail::Build_Real_Image<Arithmetic>(V, image, 0, 1, Aft, Exp));
   if (P > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
@@ -40,22 +44,80 @@ void Puts(std::span<char> To, float V, int Aft, int Exp) {
 
 }  // namespace Float_Aux
 
+template <class T>
+int Floating_Point_Image(T V, char* S, int P, int Digits) {
+  if (Digits < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  const auto c = detail::Classify(V);
+  if (!c.Negative && c.Class != detail::Real_Class::NaN) S[P++] = ' ';
+  return detail::Build_Real_Image<Arithmetic>(c, S, P, 1, Digits - 1, 3);
+}
+
+template <class T>
+int Ordinary_Fixed_Point_Image(T V, char* S, int P, int Aft) {
+  const auto c = detail::Classify(V);
+  if (!c.Negative || c.Class == detail::Real_Class::NaN) S[P++] = ' ';
+  return detail::Build_Real_Image<Arithmetic>(c, S, P, 1, Aft, 0);
+}
+
 }  // namespace
 
 void Put(File_Type File, float Item, Field Fore, Field Aft, Field Exp) {
   Float_Aux::Put(File, Item, Fore, Aft, Exp);
 }
-
 void Put(float Item, Field Fore, Field Aft, Field Exp) {
   Float_Aux::Put(Current_Output(), Item, Fore, Aft, Exp);
 }
-
 void Put(std::span<char> To, float Item, Field Aft, Field Exp) {
+  Float_Aux::Puts(To, Item, Aft, Exp);
+}
+
+void Put(File_Type File, double Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(File, Item, Fore, Aft, Exp);
+}
+void Put(double Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(Current_Output(), Item, Fore, Aft, Exp);
+}
+void Put(std::span<char> To, double Item, Field Aft, Field Exp) {
+  Float_Aux::Puts(To, Item, Aft, Exp);
+}
+
+void Put(File_Type File, long double Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(File, Item, Fore, Aft, Exp);
+}
+void Put(long double Item, Field Fore, Field Aft, Field Exp) {
+  Float_Aux::Put(Current_Output(), Item, Fore, Aft, Exp);
+}
+void Put(std::span<char> To, long double Item, Field Aft, Field Exp) {
   Float_Aux::Puts(To, Item, Aft, Exp);
 }
 
 int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp) {
   return detail::Build_Real_Image<Arithmetic>(V, S, P, Fore, Aft, Exp);
+}
+int Set_Image_Real(double V, char* S, int P, Field Fore, Field Aft, Field Exp) {
+  return detail::Build_Real_Image<Arithmetic>(V, S, P, Fore, Aft, Exp);
+}
+int Set_Image_Real(long double V, char* S, int P, Field Fore, Field Aft, Field Exp) {
+  return detail::Build_Real_Image<Arithmetic>(V, S, P, Fore, Aft, Exp);
+}
+
+int Image_Floating_Point(float V, char* S, int P, Field Digits) {
+  return Floating_Point_Image(V, S, P, Digits);
+}
+int Image_Floating_Point(double V, char* S, int P, Field Digits) {
+  return Floating_Point_Image(V, S, P, Digits);
+}
+int Image_Floating_Point(long double V, char* S, int P, Field Digits) {
+  return Floating_Point_Image(V, S, P, Digits);
+}
+int Image_Ordinary_Fixed_Point(float V, char* S, int P, Field Aft) {
+  return Ordinary_Fixed_Point_Image(V, S, P, Aft);
+}
+int Image_Ordinary_Fixed_Point(double V, char* S, int P, Field Aft) {
+  return Ordinary_Fixed_Point_Image(V, S, P, Aft);
+}
+int Image_Ordinary_Fixed_Point(long double V, char* S, int P, Field Aft) {
+  return Ordinary_Fixed_Point_Image(V, S, P, Aft);
 }
 
 }  // namespace vesk::textio

@@ -11,32 +11,39 @@
 #include "textio/integer/digits.hpp"
 #include "textio/real/decimal_exponent.hpp"
 #include "textio/real/extended_arithmetic.hpp"
+#include "textio/real/to_extended.hpp"
 #include "textio/runs.hpp"
 
 namespace vesk::textio::detail {
 
 inline constexpr int Max_Field = 255;
 
-// A buffer for any image. The longest image's parts, for the widest widths;
-// a special value's fill reaches the same nominal width, and the longest
-// fixed image has 255 + 1 + 255 = 511.
+// A buffer for any image of a single-precision value: the longest image's
+// parts, for the widest widths; a special value's fill reaches the same
+// nominal width, and the longest fixed image has 1 + 39 + 1 + 255 = 296
+// (the minus sign, the largest value's 39 integer digits, the point and
+// 255 fraction digits). The digits go straight into the image.
 inline constexpr int Image_Buffer_Length = Max_Real_Image;
 static_assert(Image_Buffer_Length == Max_Field + 1 + Max_Field + 1 + 1 + (Max_Field - 1));
 
-// The digits go straight into the image: the most a single-precision value
-// needs is 39 integer digits (the largest value in fixed notation) and 255
-// fraction digits, with a minus sign and the point.
-static_assert(Image_Buffer_Length >= 1 + 39 + 1 + Max_Field);
+// The buffer that holds every image of a T.
+template <class T>
+inline constexpr int Image_Buffer_Length_Of = 0;
+template <>
+inline constexpr int Image_Buffer_Length_Of<float> = Max_Float_Image;
+template <>
+inline constexpr int Image_Buffer_Length_Of<double> = Max_Double_Image;
+template <>
+inline constexpr int Image_Buffer_Length_Of<long double> = Max_Long_Double_Image;
 
 // Normalisation gives up beyond these scales; no finite extended value gets
-// there, the largest and smallest being near 10^4932 and 10^-4951.
+// there. Going up from the smallest, 2^-16445 > 10^-4952, a coarse step is
+// taken while the value times 10^22 stays below 10^17 at most: at most 225
+// steps, to a scale of -4950, then a last power of at most 22. Going down
+// from the largest, below 1.19 * 10^4932, at most 224 steps to 4928 and one
+// last power. A rounded product may move a comparison by one step, no more.
 inline constexpr int Min_Scale = -5000;
 inline constexpr int Max_Scale = 5000;
-
-// An infinity or a NaN: the exponent field is all ones.
-inline bool Valid(float V) noexcept {
-  return (std::bit_cast<std::uint32_t>(V) & 0x7F80'0000U) != 0x7F80'0000U;
-}
 
 template <Extended_Arithmetic X>
 std::uint64_t Truncation(const X& x) noexcept {
@@ -224,13 +231,11 @@ inline char* Set_Special_Fill(char* out, int N, int Fore, int Aft, int Exp) noex
   return Set_Run(out, '*', F);
 }
 
-inline char* Set_Special(char* out, float V, int Fore, int Aft, int Exp) noexcept {
+inline char* Set_Special(char* out, Real_Class Class, bool negative, int Fore, int Aft,
+                         int Exp) noexcept {
   int N;
-  if (V > 0.0F) {
-    std::memcpy(out, "+Inf", 4);
-    N = 4;
-  } else if (V < 0.0F) {
-    std::memcpy(out, "-Inf", 4);
+  if (Class == Real_Class::Infinite) {
+    std::memcpy(out, negative ? "-Inf" : "+Inf", 4);
     N = 4;
   } else {
     std::memcpy(out, "NaN", 3);
@@ -280,11 +285,11 @@ template <Extended_Arithmetic X>
   return Set_Digs(out, exponent);
 }
 
-// The digits of |V| times 10^A as an integer: rounded to the nearest
-// integer, or to 18 significant digits and followed by zeros.
-template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline Digit_String Fixed_Digits(float V, bool negative, int A) {
-  X x = X::Of(negative ? -V : V);
+// The digits of the magnitude times 10^A as an integer: rounded to the
+// nearest integer, or to 18 significant digits and followed by zeros.
+template <Extended_Arithmetic X, class M>
+[[gnu::always_inline]] inline Digit_String Fixed_Digits(const M& magnitude, int A) {
+  X x = X::Of(magnitude);
   int N = A;
   while (x.Below_Power(18)) {
     if (N == 0) return Convert_Integer(x.Plus_Half());
@@ -296,8 +301,8 @@ template <Extended_Arithmetic X>
       N = 0;
     }
   }
-  // x is now V times 10^(A - N), give or take its roundings.
-  const int hint = Decimal_Exponent_Hint(V);
+  // x is now the magnitude times 10^(A - N), give or take its roundings.
+  const int hint = Decimal_Exponent_Hint(magnitude);
   const Scaled<X> n = Adjust_Scale(x, 0, 18, hint == No_Hint ? No_Hint : hint + (A - N));
   Digit_String d = Convert_Integer(n.Value, 18);
   d.Zeros = n.Scale + N;
@@ -326,32 +331,49 @@ template <Extended_Arithmetic X>
   return Set_Digs(out, d);
 }
 
-template <Extended_Arithmetic X>
-[[gnu::always_inline]] inline char* Set_Fixed(char* out, float V, bool negative, int Fore, int A) {
-  return Set_Fixed_Layout(out, Fixed_Digits<X>(V, negative, A), negative, Fore, A);
+template <Extended_Arithmetic X, class M>
+[[gnu::always_inline]] inline char* Set_Fixed(char* out, const M& magnitude, bool negative,
+                                              int Fore, int A) {
+  return Set_Fixed_Layout(out, Fixed_Digits<X>(magnitude, A), negative, Fore, A);
 }
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
-// The caller sizes S: Image_Buffer_Length characters past P always suffice.
-template <Extended_Arithmetic X>
-int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
+// The caller sizes S: Image_Buffer_Length_Of the caller's type, past P,
+// always suffices. One builder for every real type: only the magnitude's
+// exact conversion and its decimal-exponent hint depend on it.
+template <Extended_Arithmetic X, class M>
+int Build_Real_Image(const Classified_Real<M>& V, char* S, int P, int Fore, int Aft, int Exp) {
   const int A = Aft == 0 ? 1 : Aft;
   X::Set_Mode();
   char* out = S + P;
-  if (!Valid(V)) {
-    out = Set_Special(out, V, Fore, Aft, Exp);
-  } else {
-    const bool negative = (std::bit_cast<std::uint32_t>(V) >> 31) != 0;
-    if (V == 0.0F) {
-      out = Set_Zero_Image(out, negative, Fore, A, Exp);
-    } else if (Exp > 0) {
-      out = Set_Scientific(out, X::Of(negative ? -V : V), Decimal_Exponent_Hint(V), negative, Fore,
-                           A, Exp);
+  if (V.Class == Real_Class::Finite) [[likely]] {
+    if (Exp > 0) {
+      out = Set_Scientific(out, X::Of(V.Magnitude), Decimal_Exponent_Hint(V.Magnitude), V.Negative,
+                           Fore, A, Exp);
     } else {
-      out = Set_Fixed<X>(out, V, negative, Fore, A);
+      out = Set_Fixed<X>(out, V.Magnitude, V.Negative, Fore, A);
     }
+  } else if (V.Class == Real_Class::Zero) {
+    out = Set_Zero_Image(out, V.Negative, Fore, A, Exp);
+  } else {
+    out = Set_Special(out, V.Class, V.Negative, Fore, Aft, Exp);
   }
   return static_cast<int>(out - S);
+}
+
+template <Extended_Arithmetic X>
+int Build_Real_Image(float V, char* S, int P, int Fore, int Aft, int Exp) {
+  return Build_Real_Image<X>(Classify(V), S, P, Fore, Aft, Exp);
+}
+
+template <Extended_Arithmetic X>
+int Build_Real_Image(double V, char* S, int P, int Fore, int Aft, int Exp) {
+  return Build_Real_Image<X>(Classify(V), S, P, Fore, Aft, Exp);
+}
+
+template <Extended_Arithmetic X>
+int Build_Real_Image(long double V, char* S, int P, int Fore, int Aft, int Exp) {
+  return Build_Real_Image<X>(Classify(V), S, P, Fore, Aft, Exp);
 }
 
 }  // namespace vesk::textio::detail

@@ -1,8 +1,9 @@
-// Real fields: single-precision values in scientific or fixed notation,
+// Real fields: float, double and long double values in scientific or fixed notation,
 // shaped by the Fore, Aft and Exp widths, with the digits of the 80-bit
 // extended computation.
 #pragma once
 
+#include <limits>
 #include <span>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
@@ -21,28 +22,77 @@ void Put(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field E
 // image is longer than To.
 void Put(std::span<char> To, float Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
 
-// Only single precision is formatted: a double would otherwise be narrowed
-// silently, or be taken for an integer or a character.
+// The same for double and long double. Every value is written from its
+// conversion to the 80-bit extended format: exact for a float, a double and
+// an x87 long double. Where long double is IEEE binary128 it is rounded to
+// nearest, ties to even, to a 64-bit significand; a magnitude that rounds
+// past the largest 80-bit value becomes an infinity, and one below the
+// smallest normal value the nearest 80-bit subnormal, or a zero of its sign.
+// Where long double is a double, it is written as that double. Of the x87
+// encodings that the unit itself never makes, a pseudo-denormal is written
+// as its value; an unnormal, a pseudo-zero, a pseudo-infinity and a
+// pseudo-NaN, which the unit refuses as operands, as NaN.
 void Put(File_Type File, double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
-void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
-void Put(std::span<char> To, double Item, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
+         Field Exp = Default_Exp);
+void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field Exp = Default_Exp);
+void Put(std::span<char> To, double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
 void Put(File_Type File, long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
+         Field Exp = Default_Exp);
 void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
-void Put(std::span<char> To, long double Item, Field Aft = Default_Aft,
-         Field Exp = Default_Exp) = delete;
+         Field Exp = Default_Exp);
+void Put(std::span<char> To, long double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
 
-// The longest image, scientific with Fore, Aft and Exp all 255: Fore
-// positions before the point + point + Aft digits + 'E' + exponent sign +
-// exponent digits padded to Exp - 1 = 255 + 1 + 255 + 1 + 1 + 254.
+// The longest image of each type, and its longest digit string (the digits
+// of the value and the zeros after its 18 significant ones, without the
+// sign, the point and the exponent).
+//
+// The longest scientific image, with Fore, Aft and Exp all 255, is the same
+// for every type: Fore positions before the point + point + Aft digits +
+// 'E' + exponent sign + exponent digits padded to Exp - 1 = 255 + 1 + 255 +
+// 1 + 1 + 254 = 767; a special value's fill reaches the same nominal width.
+// The longest fixed image is that of the most negative finite value with
+// Aft 255: minus + its D integer digits + point + 255 fraction digits, D
+// being one more than the largest decimal exponent. Float: D = 39, 296
+// characters. Double: D = 309, 566. An 80-bit long double (x87, or
+// binary128 rounded to it): D = 4933, 5190. Where long double is a double,
+// its constants are the double's.
 inline constexpr int Max_Real_Image = 767;
+inline constexpr int Max_Float_Image = Max_Real_Image;
+inline constexpr int Max_Double_Image = Max_Real_Image;
+inline constexpr int Max_Long_Double_Image =
+    1 + (std::numeric_limits<long double>::max_exponent10 + 1) + 1 + 255 > Max_Real_Image
+        ? 1 + (std::numeric_limits<long double>::max_exponent10 + 1) + 1 + 255
+        : Max_Real_Image;
+// Digits: D + 255 in fixed notation, 256 at most in scientific. Float keeps
+// 526, the size its digit buffer always had, which holds its 39 + 255 = 294.
+inline constexpr int Max_Float_Digits = 526;
+inline constexpr int Max_Double_Digits = 309 + 255;
+inline constexpr int Max_Long_Double_Digits =
+    std::numeric_limits<long double>::max_exponent10 + 1 + 255;
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
-// Unchecked: Max_Real_Image characters past P hold the longest image.
+// Unchecked: Max_Float_Image (Max_Double_Image, Max_Long_Double_Image)
+// characters past P hold the longest image.
 int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp);
+int Set_Image_Real(double V, char* S, int P, Field Fore, Field Aft, Field Exp);
+int Set_Image_Real(long double V, char* S, int P, Field Fore, Field Aft, Field Exp);
+
+// The images of a real as a floating-point and as an ordinary fixed-point
+// value, appended after the cursor P as Set_Image_Real does, and sized as its
+// image plus one. Image_Floating_Point writes a blank when V is positive
+// (+Inf too) or a positive zero, then the image with Fore 1, Aft Digits - 1
+// and Exp 3; Digits counts the significant digits and must be at least 1
+// (CONSTRAINT_ERROR otherwise), and Digits 1, whose Aft is 0, is written
+// with one fraction digit like any Aft 0. Image_Ordinary_Fixed_Point writes
+// a blank when V is not negative, then the image with Fore 1, the given Aft
+// and Exp 0; a negative zero counts as negative, as in the floating form,
+// so that no image has a blank before its minus sign (a NaN has no sign and
+// gets the blank).
+int Image_Floating_Point(float V, char* S, int P, Field Digits);
+int Image_Floating_Point(double V, char* S, int P, Field Digits);
+int Image_Floating_Point(long double V, char* S, int P, Field Digits);
+int Image_Ordinary_Fixed_Point(float V, char* S, int P, Field Aft);
+int Image_Ordinary_Fixed_Point(double V, char* S, int P, Field Aft);
+int Image_Ordinary_Fixed_Point(long double V, char* S, int P, Field Aft);
 
 }  // namespace vesk::textio
