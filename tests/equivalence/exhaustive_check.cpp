@@ -5,6 +5,10 @@
 //   exhaustive_check [threads]
 //       every one of the 2^32 single-precision bit patterns through the real
 //       builder, in each format of Formats (default: one thread per core)
+//   exhaustive_check --double N_MILLIONS [threads]
+//   exhaustive_check --long-double N_MILLIONS [threads]
+//       N million random doubles, or 80-bit patterns, through the real
+//       builder in each format of Formats
 //   exhaustive_check --arithmetic N_MILLIONS [threads]
 //       every operation of the arithmetic on N million random operands of
 //       the 80-bit range, and as many products of two random values
@@ -85,7 +89,21 @@ void Check_Floats(std::uint64_t start, std::uint64_t count) {
 }
 
 // Each chunk draws from its own generator, seeded by its start: the same
-// operands whatever the number of threads.
+// values whatever the number of threads.
+template <class T, T (*Draw)(std::mt19937_64&)>
+void Check_Random(std::uint64_t start, std::uint64_t count) {
+  Image_Of<T> hard, soft;
+  std::mt19937_64 random(start);
+  for (std::uint64_t i = start; i < start + count; ++i) {
+    const T value = Draw(random);
+    for (std::size_t f = 0; f < std::size(Formats); ++f) {
+      if (!Same_Images(value, Formats[f], hard, soft)) {
+        Record(i, f, Describe(value, Formats[f], hard, soft));
+      }
+    }
+  }
+}
+
 void Check_Arithmetic(std::uint64_t start, std::uint64_t count) {
   Hardware_Extended::Set_Mode();
   std::mt19937_64 random(start);
@@ -106,6 +124,8 @@ double Seconds_Since(Clock::time_point start) {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: exhaustive_check [threads]\n"
+               "       exhaustive_check --double N_MILLIONS [threads]\n"
+               "       exhaustive_check --long-double N_MILLIONS [threads]\n"
                "       exhaustive_check --arithmetic N_MILLIONS [threads]\n");
   std::exit(2);
 }
@@ -117,16 +137,30 @@ int main(int argc, char** argv) {
   std::uint64_t chunk = std::uint64_t{1} << 16;
   Chunk_Check check = Check_Floats;
   const char* unit = "patterns";
+  const char* what = "every single-precision bit pattern";
   bool arithmetic = false;
   int next = 1;
   if (argc > 1 && argv[1][0] == '-') {
-    if (argc < 3 || std::strcmp(argv[1], "--arithmetic") != 0) Usage();
+    if (argc < 3) Usage();
+    const std::string mode = argv[1];
     total = std::strtoull(argv[2], nullptr, 10) * 1'000'000;
     chunk = 1 << 12;
-    check = Check_Arithmetic;
-    unit = "operands";
-    arithmetic = true;
     next = 3;
+    if (mode == "--double") {
+      check = Check_Random<double, Random_Double>;
+      unit = "doubles";
+      what = "random doubles";
+    } else if (mode == "--long-double") {
+      check = Check_Random<long double, Random_Long_Double>;
+      unit = "80-bit patterns";
+      what = "random 80-bit patterns";
+    } else if (mode == "--arithmetic") {
+      check = Check_Arithmetic;
+      unit = "operands";
+      arithmetic = true;
+    } else {
+      Usage();
+    }
   }
   unsigned threads = argc > next ? static_cast<unsigned>(std::strtoul(argv[next], nullptr, 10))
                                  : std::thread::hardware_concurrency();
@@ -137,9 +171,9 @@ int main(int argc, char** argv) {
     std::printf("%llu random operands of the 80-bit range and as many products, %u threads\n",
                 static_cast<unsigned long long>(total), threads);
   } else {
-    std::printf("Real images on the hardware and the software extended arithmetic\n");
-    std::printf("%llu patterns x %zu formats, %u threads; formats (Fore Aft Exp):",
-                static_cast<unsigned long long>(total), std::size(Formats), threads);
+    std::printf("Real images on the hardware and the software extended arithmetic: %s\n", what);
+    std::printf("%llu %s x %zu formats, %u threads; formats (Fore Aft Exp):",
+                static_cast<unsigned long long>(total), unit, std::size(Formats), threads);
     for (const Format& f : Formats) std::printf(" %d/%d/%d", f.Fore, f.Aft, f.Exp);
     std::printf("\n");
   }
