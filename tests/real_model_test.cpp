@@ -1,23 +1,29 @@
 // Both extended arithmetics against the exact integer model
 // (tests/real_reference) over the 80-bit range: every operation on the
-// families of values where roundings are decided.
+// families of values where roundings are decided, then the real builder's
+// images of doubles and long doubles on both arithmetics against the
+// model's.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/real_reference.hpp"
 #include "textio/real/extended_value.hpp"
+#include "textio/real/real_image.hpp"
 #include "textio/real/software_extended.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-#include "tests/equivalence/compare_arithmetic.hpp"
+#include "tests/equivalence/compare_paths.hpp"
 #define VESK_TEST_X87 1
 #endif
 
@@ -233,4 +239,200 @@ TEST(Extended_Model, ConversionsToTheExtendedFormat) {
 #endif
 }
 
+// The builder's images against the model's, on both arithmetics.
+
+std::string Fields_Text(double v) {
+  return Describe(vesk::test::Extended_Of(v));
+}
+
+std::string Fields_Text(long double v) {
+  const Extended_Value e = vesk::test::Extended_Of(v);
+  return (e.Negative ? "-" : "") + Describe(e);
+}
+
+template <class X, class T>
+std::string Builder_Image(T v, int fore, int aft, int exp) {
+  std::string image(static_cast<std::size_t>(vesk::textio::detail::Image_Buffer_Length_Of<T>),
+                    '\0');
+  const int n = vesk::textio::detail::Build_Real_Image<X>(v, image.data(), 0, fore, aft, exp);
+  image.resize(static_cast<std::size_t>(n));
+  return image;
+}
+
+struct Widths {
+  int Fore, Aft, Exp;
+};
+
+// Checks every value of a family in every format on both paths; reports
+// the first few differences.
+template <class T>
+void Check_Images(const char* family, const std::vector<T>& values,
+                  const std::vector<Widths>& formats) {
+  int failures = 0;
+  for (const T v : values) {
+    for (const Widths& w : formats) {
+      const std::string expected = vesk::test::Reference_Image(v, w.Fore, w.Aft, w.Exp);
+      const auto check = [&](const char* path, const std::string& image) {
+        if (image == expected || ++failures > 10) return;
+        ADD_FAILURE() << family << ", " << path << ": " << Fields_Text(v) << " Fore " << w.Fore
+                      << " Aft " << w.Aft << " Exp " << w.Exp << "\n  got      \"" << image
+                      << "\"\n  expected \"" << expected << "\"";
+      };
+      check("software", Builder_Image<Software_Extended>(v, w.Fore, w.Aft, w.Exp));
+#if defined(VESK_TEST_X87)
+      check("x87", Builder_Image<vesk::textio::detail::Hardware_Extended>(v, w.Fore, w.Aft, w.Exp));
+#endif
+    }
+  }
+}
+
+// Scientific with 2, 6, 17 and 18 digits from the value and 37 in all;
+// fixed with one, two, 17, 23 and 40 fraction digits.
+const std::vector<Widths> Formats = {{2, 1, 3}, {2, 5, 3}, {2, 16, 2}, {2, 17, 5}, {3, 36, 1},
+                                     {2, 0, 0}, {2, 2, 0}, {2, 17, 0}, {2, 23, 0}, {2, 40, 0}};
+
+template <class T>
+std::vector<T> With_Neighbours(const std::vector<T>& values, int reach) {
+  std::vector<T> all;
+  for (T v : values) {
+    T below = v, above = v;
+    all.push_back(v);
+    for (int i = 0; i < reach; ++i) {
+      below = std::nextafter(below, T{0});
+      above = std::nextafter(above, std::numeric_limits<T>::infinity());
+      all.push_back(below);
+      if (std::isfinite(above)) all.push_back(above);
+    }
+  }
+  return all;
+}
+
+template <class T>
+T Parsed(const std::string& text) {
+  if constexpr (std::is_same_v<T, double>) {
+    return std::strtod(text.c_str(), nullptr);
+  } else {
+    return std::strtold(text.c_str(), nullptr);
+  }
+}
+
+template <class T>
+std::vector<T> Powers_Of_Ten(int lowest, int highest, int step) {
+  std::vector<T> powers;
+  for (int n = lowest; n <= highest; n += step) {
+    const T p = Parsed<T>("1e" + std::to_string(n));
+    if (p != 0 && std::isfinite(p)) powers.push_back(p);
+  }
+  return powers;
+}
+
+// Values whose digits end in an exact decimal half at the rounding
+// position: v * 10^a = k * 25^a / 2 for an odd k (v = k * 5^a / 2^(a+1)),
+// and (2N + 1) * 10^j / 2 for the scientific digits of N; with the format
+// that rounds there, the tie rounds away from zero.
+template <class T>
+void Check_Ties(const char* family, int significand_bits) {
+  std::mt19937_64 random(25);
+  std::vector<T> values;
+  std::vector<std::pair<T, Widths>> cases;
+  const long double limit = std::ldexp(1.0L, significand_bits);
+  for (int a = 1; a <= 27; ++a) {
+    const long double five = std::pow(5.0L, a);
+    for (int i = 0; i < 20; ++i) {
+      const auto room = static_cast<std::uint64_t>(limit / five);
+      if (room < 2) break;
+      const std::uint64_t k = (random() % room) | 1;
+      const T v = static_cast<T>(std::ldexp(static_cast<long double>(k) * five, -(a + 1)));
+      cases.push_back({v, {2, a, 0}});
+    }
+  }
+  for (int digits = 2; digits <= 18; ++digits) {
+    for (int j = 0; j <= 25; ++j) {
+      std::uint64_t n = 1;
+      for (int d = 1; d < digits; ++d) n = n * 10 + random() % 10;
+      const long double v =
+          (2.0L * static_cast<long double>(n) + 1) * std::pow(5.0L, j) * std::ldexp(1.0L, j - 1);
+      if ((2.0L * static_cast<long double>(n) + 1) * std::pow(5.0L, j) >= limit) break;
+      cases.push_back({static_cast<T>(v), {2, digits - 1, 2}});
+    }
+  }
+  for (const auto& [v, w] : cases) {
+    Check_Images(family, With_Neighbours<T>({v, -v}, 1), {w});
+  }
+}
+
+template <class T>
+void Check_Specials(const char* family) {
+  const T inf = std::numeric_limits<T>::infinity();
+  const std::vector<T> values = {inf,
+                                 -inf,
+                                 std::numeric_limits<T>::quiet_NaN(),
+                                 -std::numeric_limits<T>::quiet_NaN(),
+                                 std::numeric_limits<T>::signaling_NaN(),
+                                 T{0},
+                                 -T{0}};
+  Check_Images(family, values,
+               {{2, 5, 3}, {4, 0, 0}, {0, 0, 0}, {0, 0, 1}, {255, 255, 255}, {255, 255, 0}});
+}
+
+// The largest and smallest values and the subnormal boundary, with the
+// widest widths: scientific and fixed with Aft 255 (the fixed image of the
+// largest long double has thousands of integer digits).
+template <class T>
+void Check_Extremes(const char* family) {
+  using L = std::numeric_limits<T>;
+  std::vector<T> values = With_Neighbours<T>({L::max(), L::min(), L::denorm_min()}, 2);
+  values.push_back(L::denorm_min() * 3);
+  values.push_back(L::min() - L::denorm_min());
+  const std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i) values.push_back(-values[i]);
+  Check_Images(family, values,
+               {{255, 255, 255}, {255, 255, 0}, {0, 255, 0}, {1, 0, 0}, {2, 5, 3}, {0, 17, 1}});
+}
+
+TEST(Real_Images_Against_The_Model, Doubles) {
+  Check_Images("powers of ten and their neighbours",
+               With_Neighbours(Powers_Of_Ten<double>(-323, 308, 1), 2), Formats);
+  Check_Ties<double>("decimal ties and their neighbours", 53);
+  Check_Extremes<double>("the largest and smallest doubles");
+  Check_Specials<double>("infinities, NaNs and zeros");
+}
+
+TEST(Real_Images_Against_The_Model, LongDoubles) {
+  constexpr int lowest = std::numeric_limits<long double>::min_exponent10 -
+                         std::numeric_limits<long double>::digits10 - 3;
+  constexpr int highest = std::numeric_limits<long double>::max_exponent10;
+  Check_Images("powers of ten and their neighbours",
+               With_Neighbours(Powers_Of_Ten<long double>(lowest, highest, 5), 1),
+               {{2, 5, 3}, {2, 17, 2}, {2, 2, 0}, {2, 23, 0}});
+  Check_Ties<long double>("decimal ties and their neighbours",
+                          std::numeric_limits<long double>::digits < 64
+                              ? std::numeric_limits<long double>::digits
+                              : 64);
+  Check_Extremes<long double>("the largest and smallest long doubles");
+  Check_Specials<long double>("infinities, NaNs and zeros");
+}
+
+#if defined(VESK_TEST_X87)
+// The 80-bit encodings that no arithmetic makes: pseudo-denormals are
+// written as their value, unnormals, pseudo-zeros, pseudo-infinities and
+// pseudo-NaNs as NaN; with the extended subnormal boundary around them.
+TEST(Real_Images_Against_The_Model, ExtendedEncodings) {
+  std::vector<long double> values;
+  for (const std::uint16_t sign : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+    for (const Extended_Value& e :
+         {Extended_Value{1, 0, false}, Extended_Value{2, 0, false},
+          Extended_Value{Top - 1, 0, false}, Extended_Value{Top, 0, false},
+          Extended_Value{All_Ones, 0, false}, Extended_Value{Top, 1, false},
+          Extended_Value{Top + 1, 1, false}, Extended_Value{Top - 1, 1, false},
+          Extended_Value{0, 1, false}, Extended_Value{Top >> 1, 0x3FFF, false},
+          Extended_Value{0, 0x7FFF, false}, Extended_Value{1, 0x7FFF, false},
+          Extended_Value{Top | 1, 0x7FFF, false}, Extended_Value{All_Ones, 0x7FFE, false}}) {
+      values.push_back(vesk::equivalence::Long_Double_Of(
+          e.Significand, static_cast<std::uint16_t>(sign | e.Biased_Exponent)));
+    }
+  }
+  Check_Images("80-bit encodings", values, Formats);
+}
+#endif
 }  // namespace
