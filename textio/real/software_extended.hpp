@@ -20,14 +20,17 @@
 //
 // What the builder reaches of this. Its products are of values below 10^18
 // by at most 10^22 and its quotients of values of at least 10^2 by at most
-// 10^22, so no result overflows and no quotient is subnormal. A float or a
-// double is a normal extended value, and every product of one by 10^k is
-// at least 2^-1074, so its images never meet a subnormal. A long double can
-// be an extended subnormal: fixed notation with Aft below 22 multiplies it
-// by 10^Aft, which can leave it subnormal (or carry it to a normal), and
-// then adds one half to it; every other path multiplies it by 10^22 first,
-// which makes it normal. The infinity, zero, subnormal quotients and the
-// overflows are tested on the arithmetic alone.
+// 10^22, so no result overflows, none is zero and no quotient is subnormal.
+// A float or a double is a normal extended value, and every product of one
+// is at least 2^-1074: its images never meet a subnormal. A long double can
+// be an extended subnormal. Fixed notation with an effective Aft A below 22
+// multiplies it by 10^A, which leaves it subnormal when it is below
+// 2^-16382 / 10^A, and adds one half to that (the digits are then zeros);
+// every other path compares it with a power and multiplies it by 10^22
+// first, which makes it normal. So the subnormal operands of Times_Power,
+// Plus_Half and Below_Power and the subnormal products are reached; the
+// infinity, zero, the subnormal quotients and the overflows are tested on
+// the arithmetic alone.
 #pragma once
 
 #include <bit>
