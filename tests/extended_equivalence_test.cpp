@@ -148,7 +148,7 @@ TEST(Extended_Equivalence, StridedSampleGivesTheSameImages) {
 TEST(Extended_Equivalence, RandomDoublesGiveTheSameImages) {
   std::mt19937_64 random(1074);
   Comparison<double> comparison;
-  const int count = Sanitized ? 20'000 : 500'000;
+  const int count = Sanitized ? 20'000 : 1'000'000;
   for (int i = 0; i < count; ++i) {
     comparison.Check("random doubles", Random_Double(random), static_cast<std::size_t>(i) * 3, 3);
   }
@@ -159,7 +159,7 @@ TEST(Extended_Equivalence, RandomDoublesGiveTheSameImages) {
 TEST(Extended_Equivalence, RandomExtendedPatternsGiveTheSameImages) {
   std::mt19937_64 random(16445);
   Comparison<long double> comparison;
-  const int count = Sanitized ? 10'000 : 200'000;
+  const int count = Sanitized ? 10'000 : 250'000;
   for (int i = 0; i < count; ++i) {
     comparison.Check("random 80-bit patterns", Random_Long_Double(random),
                      static_cast<std::size_t>(i) * 3, 3);
