@@ -336,8 +336,7 @@ std::string Reference_Image(const Extended_Value& V, int Fore, int Aft, int Exp)
   const bool special = V.Biased_Exponent == textio::detail::Extended_Special_Exponent;
   const bool refused = V.Biased_Exponent != 0 && (V.Significand & Top) == 0;
   if (special || refused) {
-    const std::string text =
-        refused || V.Significand != Top ? "NaN" : V.Negative ? "-Inf" : "+Inf";
+    const std::string text = refused || V.Significand != Top ? "NaN" : V.Negative ? "-Inf" : "+Inf";
     const int width = Fore + 1 + Aft + (Exp > 0 ? Exp + 1 : 0);
     return text + std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0, '*');
   }
