@@ -318,8 +318,9 @@ TEST_F(Software_Extended_Against_X87, InfinityZeroAndOverflow) {
   }
   // The largest value times ten is infinite; the infinity over 10^22 stays
   // one.
-  EXPECT_EQ(Software_Extended::Of(largest).Times_Power(1), Software_Extended::Infinity());
-  EXPECT_EQ(Software_Extended::Of(infinity).Over_Power(22), Software_Extended::Infinity());
+  EXPECT_EQ(Describe(Software_Extended::Of(largest).Times_Power(1).Fields()), Describe(infinity));
+  EXPECT_EQ(Describe(Software_Extended::Of(largest).Times_Power(1).Over_Power(22).Fields()),
+            Describe(infinity));
 }
 
 TEST_F(Software_Extended_Against_X87, AdditionOfOneHalf) {

@@ -13,10 +13,11 @@
 //
 // A value is Significand * 2^(Exponent - 63) with the leading bit of the
 // significand set, also for a subnormal, whose plain int exponent is then
-// below -16382; zero and the infinity have exponents far outside the range,
-// so that the comparisons need no case of their own. Only a product or a
-// quotient checks its exponent; the addition of one half cannot leave the
-// range. Truncated takes a value below 2^63.
+// below -16382. An exponent above the range is the infinity, one below
+// -16445 zero (Zero is 2^-(2^28): millions of products by 10^22 stay below
+// the subnormals), so that the comparisons and the products need no case of
+// their own. Only a quotient checks the range, on its operand; the addition
+// of one half cannot leave it. Truncated takes a value below 2^63.
 //
 // What the builder reaches of this. Its products are of values below 10^18
 // by at most 10^22 and its quotients of values of at least 10^2 by at most
@@ -68,15 +69,15 @@ inline constexpr Ten_Power Ten_Powers[] = {
 
 class Software_Extended {
  public:
-  // The exponents of the normal values, and those that stand for zero and
-  // the infinity: beyond any exponent that a product or a quotient of the
-  // others reaches, and beyond the normal range still after one.
+  // The exponents of the normal values, and those of zero and the infinity:
+  // beyond any exponent that a product or a quotient of the others reaches,
+  // and beyond the range still after many.
   static constexpr int Min_Exponent = 1 - Extended_Bias;
   static constexpr int Max_Exponent = Extended_Bias;
-  static constexpr int Zero_Exponent = -(1 << 20);
+  static constexpr int Zero_Exponent = -(1 << 28);
   static constexpr int Infinity_Exponent = 1 << 20;
 
-  static constexpr Software_Extended Zero() noexcept { return {0, Zero_Exponent}; }
+  static constexpr Software_Extended Zero() noexcept { return {Top, Zero_Exponent}; }
   static constexpr Software_Extended Infinity() noexcept { return {Top, Infinity_Exponent}; }
 
   static void Set_Mode() noexcept {}
@@ -118,35 +119,34 @@ class Software_Extended {
   // The value in the format's fields (positive): what the x87 unit would
   // hold.
   constexpr Extended_Value Fields() const noexcept {
-    if (significand_ == 0) return {0, 0, false};
+    if (exponent_ < Min_Exponent - 63) return {0, 0, false};
     if (exponent_ > Max_Exponent) return {Top, Extended_Special_Exponent, false};
     if (exponent_ < Min_Exponent) return {significand_ >> (Min_Exponent - exponent_), 0, false};
     return {significand_, exponent_ + Extended_Bias, false};
   }
 
+  // No check of the range here: a normal operand's product by 10^k is at
+  // least the operand, and a subnormal's is a whole number of units, exact
+  // in 64 bits or itself normal, so the plain rounding is the unit's. A
+  // product beyond the largest value keeps its exponent above the range,
+  // which the other operations and Fields take as the infinity.
   constexpr Software_Extended Times_Power(int k) const noexcept {
     const Ten_Power& p = Ten_Powers[k];
-    return Times({p.Significand, p.Exponent});
+    const Product_Bits product = Product(*this, {p.Significand, p.Exponent});
+    return Rounded(product.High, product.Low, false, product.Exponent);
   }
 
   // x * y for any two values but zero times the infinity (a NaN on the
-  // unit): Times_Power's product, and the tests' way to every rounding of a
-  // result, since no product or quotient by a power of ten ends just below
-  // the smallest normal (see Rounded_Outside).
+  // unit): the tests' way to every rounding of a result, since no product
+  // or quotient by a power of ten ends just below the smallest normal (see
+  // Rounded_Outside).
   constexpr Software_Extended Times(const Software_Extended& y) const noexcept {
-    Wide product = Multiply_Wide(significand_, y.significand_);
-    int exponent = exponent_ + y.exponent_;
-    // The product of two normalised significands is in [2^126, 2^128):
-    // shift it up by one unless its top bit is set. Branch-free, since
-    // either case is as likely.
-    const unsigned low_top = static_cast<unsigned>(~product.High >> 63);
-    exponent += static_cast<int>(1 - low_top);
-    product.High = (product.High << low_top) | ((product.Low >> 63) & low_top);
-    product.Low <<= low_top;
-    if (!Normal_Before_Rounding(exponent)) [[unlikely]] {
-      return Rounded_Outside(product.High, product.Low, false, exponent);
+    const Product_Bits product = Product(*this, y);
+    if (exponent_ > Max_Exponent || y.exponent_ > Max_Exponent) return Infinity();
+    if (!Normal_Before_Rounding(product.Exponent)) [[unlikely]] {
+      return Rounded_Outside(product.High, product.Low, false, product.Exponent);
     }
-    return Rounded(product.High, product.Low, false, exponent);
+    return Rounded(product.High, product.Low, false, product.Exponent);
   }
 
   constexpr Software_Extended Over_Power(int k) const noexcept {
@@ -159,7 +159,11 @@ class Software_Extended {
     const Quotient q = Divide_By_Reciprocal(significand_ >> not_below,
                                             (significand_ << 63) & (0 - std::uint64_t{not_below}),
                                             d, p.Reciprocal);
-    if (!Normal_Before_Rounding(exponent)) [[unlikely]] {
+    // From an operand at least 2^75 above the smallest normal, and not
+    // beyond the largest, the quotient is normal.
+    if (static_cast<unsigned>(exponent_ - (Min_Exponent + 75)) >
+        static_cast<unsigned>(Max_Exponent - (Min_Exponent + 75))) [[unlikely]] {
+      if (exponent_ > Max_Exponent) return Infinity();
       // The next 64 bits of the quotient, and whether anything is left.
       const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
       return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
@@ -198,6 +202,26 @@ class Software_Extended {
   static constexpr bool Normal_Before_Rounding(int exponent) noexcept {
     return static_cast<unsigned>(exponent - Min_Exponent) <
            static_cast<unsigned>(Max_Exponent - Min_Exponent);
+  }
+
+  struct Product_Bits {
+    std::uint64_t High, Low;
+    int Exponent;  // High's, as a value's
+  };
+
+  // The exact product, shifted so that High's top bit is set.
+  static constexpr Product_Bits Product(const Software_Extended& x,
+                                        const Software_Extended& y) noexcept {
+    Wide product = Multiply_Wide(x.significand_, y.significand_);
+    int exponent = x.exponent_ + y.exponent_;
+    // The product of two normalised significands is in [2^126, 2^128):
+    // shift it up by one unless its top bit is set. Branch-free, since
+    // either case is as likely.
+    const unsigned low_top = static_cast<unsigned>(~product.High >> 63);
+    exponent += static_cast<int>(1 - low_top);
+    product.High = (product.High << low_top) | ((product.Low >> 63) & low_top);
+    product.Low <<= low_top;
+    return {product.High, product.Low, exponent};
   }
 
   static constexpr Software_Extended Incremented(std::uint64_t significand, bool up,
