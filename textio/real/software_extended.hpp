@@ -243,10 +243,10 @@ class Software_Extended {
     return Incremented(high, Rounds_Up(high, low, sticky), exponent);
   }
 
-  // Rounded, for a result whose exponent is outside the normal range or at
-  // its top: zero when high is 0 (a zero operand); an infinity when the
-  // rounded value reaches 2^16384; below 2^-16382, the bits shifted down to
-  // the subnormal unit 2^-16445 and rounded there once.
+  // Rounded, for a result (high's top bit set) whose exponent is outside the
+  // normal range or at its top: an infinity when the rounded value reaches
+  // 2^16384; below 2^-16382, the bits shifted down to the subnormal unit
+  // 2^-16445 and rounded there once.
   //
   // The carry of that rounding into the smallest normal needs an exact
   // result within half a unit below 2^63 units. A subnormal times 10^k is a
@@ -256,7 +256,6 @@ class Software_Extended {
   // Out of line: inlined, it would crowd the hot path's registers.
   [[gnu::cold, gnu::noinline]] static constexpr Software_Extended Rounded_Outside(
       std::uint64_t high, std::uint64_t low, bool sticky, int exponent) noexcept {
-    if (high == 0) return Zero();
     if (exponent >= Min_Exponent) {
       const Software_Extended r = Rounded(high, low, sticky, exponent);
       return r.exponent_ > Max_Exponent ? Infinity() : r;
