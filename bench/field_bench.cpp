@@ -5,18 +5,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include "textio/real/hardware_extended.hpp"
 #endif
+#include <fmt/format.h>
+
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/real_fields.hpp>
 
@@ -228,6 +233,132 @@ void Register(const char* field, const std::vector<Contender<T>>& contenders,
   }
 }
 
+// Double and long double: scientific with Aft 5 over random exponents of
+// the whole double range, fixed with Aft 2 over 10^-2 .. 10^6.
+template <class T>
+std::vector<T> Random_Wide(bool fixed) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(fixed ? -2 : -300, fixed ? 5 : 300);
+  std::vector<T> values(Random_Count);
+  for (T& v : values) {
+    v = static_cast<T>(mantissa(random)) * static_cast<T>(std::pow(10.0L, exponent(random)));
+    if (random() & 1) v = -v;
+  }
+  return values;
+}
+
+template <class T, class Arithmetic>
+int Wide_Template(T v, char* buffer, bool fixed) {
+  return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, fixed ? 2 : 5, fixed ? 0 : 3);
+}
+
+template <class T>
+int Wide_Snprintf(T v, char* buffer, bool fixed) {
+  if constexpr (std::is_same_v<T, long double>) {
+    return std::snprintf(buffer, 64, fixed ? "%5.2Lf" : "% .5LE", v);
+  } else {
+    return std::snprintf(buffer, 64, fixed ? "%5.2f" : "% .5E", v);
+  }
+}
+
+template <class T>
+int Wide_To_Chars(T v, char* buffer, bool fixed) {
+  if (fixed) {
+    char image[64];
+    char* end = std::to_chars(image, image + sizeof image, v, std::chars_format::fixed, 2).ptr;
+    return Pad_Right(buffer, image, static_cast<int>(end - image), Fixed_Width);
+  }
+  // A blank where the minus sign would go, as "% .5E" writes it: with a
+  // three-digit exponent the field is 13 characters.
+  char* out = buffer;
+  if (!std::signbit(v)) *out++ = ' ';
+  char* end = std::to_chars(out, out + 63, v, std::chars_format::scientific, 5).ptr;
+  *std::find(out, end, 'e') = 'E';
+  return static_cast<int>(end - buffer);
+}
+
+template <class T>
+int Wide_Fmt(T v, char* buffer, bool fixed) {
+  return static_cast<int>(
+      (fixed ? fmt::format_to(buffer, "{:5.2f}", v) : fmt::format_to(buffer, "{: .5E}", v)) -
+      buffer);
+}
+
+template <class T, bool Fixed, int (*F)(T, char*, bool)>
+int Wide(T v, char* buffer) {
+  return F(v, buffer, Fixed);
+}
+
+// Keeps the values on which every contender writes our bytes, and says how
+// many were dropped: the 18-digit rule against exact expansions, and exact
+// ties, which we round up and the libraries to even.
+template <class T>
+std::vector<T> Agreed(const char* name, const std::vector<T>& values,
+                      const std::vector<Builder<T>>& builders) {
+  std::vector<T> kept;
+  char expected[detail::Image_Buffer_Length_Of<long double>],
+      got[detail::Image_Buffer_Length_Of<long double>];
+  for (const T v : values) {
+    const int n = builders.front()(v, expected);
+    bool same = true;
+    for (const auto& b : builders) {
+      const int m = b(v, got);
+      same = same && m == n && std::memcmp(expected, got, static_cast<std::size_t>(n)) == 0;
+    }
+    if (same) kept.push_back(v);
+  }
+  std::fprintf(stderr, "%s: %zu of %zu values differ between the contenders, left out\n", name,
+               values.size() - kept.size(), values.size());
+  return kept;
+}
+
+template <class T, bool Fixed>
+void Register_Wide(const char* field) {
+#if defined(__x86_64__) || defined(__i386__)
+  using Reference = detail::Hardware_Extended;
+#else
+  using Reference = detail::Software_Extended;
+#endif
+  std::vector<Contender<T>> contenders = {
+      {"Set_Image_Real", Wide<T, Fixed, Wide_Template<T, Reference>>, true},
+      {"software", Wide<T, Fixed, Wide_Template<T, detail::Software_Extended>>, true},
+      {"snprintf", Wide<T, Fixed, Wide_Snprintf<T>>, true},
+      {"to_chars", Wide<T, Fixed, Wide_To_Chars<T>>, true},
+      {"fmt", Wide<T, Fixed, Wide_Fmt<T>>, true}};
+  std::vector<Builder<T>> builders;
+  for (const auto& c : contenders) builders.push_back(c.build);
+  const std::vector<T> values = Agreed(field, Random_Wide<T>(Fixed), builders);
+  Register<T>(field, contenders, {{"random", values}});
+#if defined(__x86_64__) || defined(__i386__)
+  // The cost of keeping the caller's mode: with the caller rounding upward,
+  // each field loads the builder's control word and then the caller's again.
+  // The bytes are those of the caller's own mode, checked first.
+  const std::string name = std::string(field) + "/Set_Image_Real_caller_upward/random";
+  benchmark::RegisterBenchmark(name.c_str(), [values](benchmark::State& state) {
+    constexpr Builder<T> build = Wide<T, Fixed, Wide_Template<T, Reference>>;
+    const int rounding = std::fegetround();
+    std::string mismatch;
+    for (const T v : values) {
+      char expected[64], got[64];
+      const int n = build(v, expected);
+      std::fesetround(FE_UPWARD);
+      const int m = build(v, got);
+      std::fesetround(rounding);
+      if (mismatch.empty() &&
+          (n != m || std::memcmp(expected, got, static_cast<std::size_t>(n)) != 0))
+        mismatch = "field differs when rounding upward: \"" +
+                   std::string(got, static_cast<std::size_t>(m)) + "\"";
+    }
+    std::fesetround(FE_UPWARD);
+    Build_Fields(state, values, build, mismatch);
+    std::fesetround(rounding);
+  })->ComputeStatistics("min", [](const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+  });
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +404,11 @@ int main(int argc, char** argv) {
         }
       },
       reals);
+
+  Register_Wide<double, false>("double_scientific_aft5");
+  Register_Wide<double, true>("double_fixed_aft2");
+  Register_Wide<long double, false>("long_double_scientific_aft5");
+  Register_Wide<long double, true>("long_double_fixed_aft2");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -194,21 +194,24 @@ struct Model {
     bound = to;
   }
 
-  void Check_Position(bool current, int to) {
+  // On an input channel the two skip forward by reading, which the capture
+  // stream, open only for writing, refuses at the first byte.
+  void Check_Position(bool current, int to, int at) {
     if (to < 1) Refuse(K::CONSTRAINT_ERROR);
     Check_Open(current);
-    if (mode == File_Mode::IN_FILE) Refuse(K::USE_ERROR);
+    if (mode == File_Mode::IN_FILE && to != at) Refuse(K::DEVICE_ERROR);
   }
 
   void Set_Col(bool current, int to) {
-    Check_Position(current, to);
+    Check_Position(current, to, col);
+    if (mode == File_Mode::IN_FILE) return;
     if (line_length != 0 && to > line_length) Refuse(K::LAYOUT_ERROR);
     if (to < col) Line_Marks(1);
     while (col < to) Char(' ');
   }
 
   void Set_Line(bool current, int to) {
-    Check_Position(current, to);
+    Check_Position(current, to, line);
     if (to == line) return;
     if (page_length != 0 && to > page_length) Refuse(K::LAYOUT_ERROR);
     if (to < line) Page_Marks();

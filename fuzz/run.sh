@@ -19,7 +19,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 targets=()
-for target in real_paths_fuzz integer_fields_fuzz channel_fuzz; do
+for target in real_paths_fuzz integer_fields_fuzz literal_input_fuzz channel_fuzz channel_input_fuzz; do
   # The real target exists only where the hardware arithmetic does.
   [[ -x build/fuzz/fuzz/$target ]] && targets+=("$target")
 done

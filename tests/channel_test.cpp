@@ -46,6 +46,12 @@ void Expect_Located(const Failure& f) {
   EXPECT_TRUE(test::Is_Failure_At(f, f.Kind(), {}, f.Kind() == K::CONSTRAINT_ERROR));
 }
 
+#ifdef _WIN32
+constexpr Failure_Kind Capture_Read_Failure = Failure_Kind::END_ERROR;
+#else
+constexpr Failure_Kind Capture_Read_Failure = Failure_Kind::DEVICE_ERROR;
+#endif
+
 bool On_Chain(const Text_AFCB* record) {
   for (const Text_AFCB* f = detail::Open_Files; f != nullptr; f = f->Next) {
     if (f == record) return true;
@@ -407,10 +413,11 @@ const Check_Case check_cases[] = {
     {"Page", [](File_Type f) { Page(f); }, K::STATUS_ERROR, std::nullopt},
     {"Name", [](File_Type f) { Name(f); }, K::STATUS_ERROR, std::nullopt},
     {"Mode", [](File_Type f) { Mode(f); }, K::STATUS_ERROR, std::nullopt},
-    // Skipping input is not part of this program.
-    {"Set_Col", [](File_Type f) { Set_Col(f, 2); }, K::STATUS_ERROR, K::USE_ERROR},
+    // On input both skip forward, reading the capture stream, which refuses
+    // reads on POSIX and has nothing to give on Windows.
+    {"Set_Col", [](File_Type f) { Set_Col(f, 2); }, K::STATUS_ERROR, Capture_Read_Failure},
     {"Set_Col 0", [](File_Type f) { Set_Col(f, 0); }, K::CONSTRAINT_ERROR, K::CONSTRAINT_ERROR},
-    {"Set_Line", [](File_Type f) { Set_Line(f, 2); }, K::STATUS_ERROR, K::USE_ERROR},
+    {"Set_Line", [](File_Type f) { Set_Line(f, 2); }, K::STATUS_ERROR, Capture_Read_Failure},
     {"Set_Line 0", [](File_Type f) { Set_Line(f, 0); }, K::CONSTRAINT_ERROR, K::CONSTRAINT_ERROR},
     {"Flush", [](File_Type f) { Flush(f); }, K::STATUS_ERROR, K::MODE_ERROR},
     {"Set_Output", [](File_Type f) { Set_Output(f); }, K::STATUS_ERROR, K::MODE_ERROR},

@@ -23,6 +23,10 @@ struct Child_Options {
   std::vector<std::string> Arguments;  // after the program's name
   // Variables to set (a value) or to remove (no value) in the inherited environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
+  // What the child reads on its standard input: these bytes, from a
+  // temporary file; without them, what the platform's runner gives (the
+  // parent's standard input on POSIX, the null device on Windows).
+  std::optional<std::string> Stdin;
   Output_Target Stdout = Output_Target::Pipe;
   bool Stderr_To_Stdout = false;  // one pipe for both, to see their order
   bool Stderr_To_Dev_Full = false;

@@ -1,5 +1,3 @@
-#include "tests/child_process.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -16,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/child_process.hpp"
 
 extern char** environ;
 
@@ -168,6 +168,16 @@ Child_Result Run(const std::string& path, const Child_Options& options,
     file_path = name;
   }
   std::size_t prefilled = options.Signal_When_Blocked != 0 ? Fill_Pipe(out_pipe[1]) : 0;
+  int input = -1;
+  if (options.Stdin) {
+    char name[] = "/tmp/vesk-input-XXXXXX";
+    if ((input = mkstemp(name)) < 0) Fail("mkstemp");
+    unlink(name);
+    if (!options.Stdin->empty() && write(input, options.Stdin->data(), options.Stdin->size()) !=
+                                       static_cast<ssize_t>(options.Stdin->size()))
+      Fail("write");
+    lseek(input, 0, SEEK_SET);
+  }
 
   pid_t pid = fork();
   if (pid < 0) Fail("fork");
@@ -179,6 +189,7 @@ Child_Result Run(const std::string& path, const Child_Options& options,
       rlimit size{*options.File_Size_Limit, *options.File_Size_Limit};
       setrlimit(RLIMIT_FSIZE, &size);
     }
+    if (input >= 0) dup2(input, 0);
     int out_fd = options.Stdout == Output_Target::Dev_Full ? full : file >= 0 ? file : out_pipe[1];
     if (options.Stdout == Output_Target::Closed) {
       close(1);
@@ -195,6 +206,7 @@ Child_Result Run(const std::string& path, const Child_Options& options,
   }
   if (full >= 0) close(full);
   if (file >= 0) close(file);
+  if (input >= 0) close(input);
   close(err_pipe[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
 

@@ -70,6 +70,29 @@ Handle Null_Device(DWORD access) {
   return device;
 }
 
+// A new temporary file holding `text`, open for reading and inherited; its
+// name goes to `path`, for deleting it once the child has ended.
+Handle Input_File(const std::string& text, std::string& path) {
+  char directory[MAX_PATH], name[MAX_PATH];
+  if (GetTempPathA(MAX_PATH, directory) == 0 || GetTempFileNameA(directory, "vsi", 0, name) == 0)
+    Fail("GetTempFileName");
+  path = name;
+  {
+    Handle writing(CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (writing.Get() == nullptr ||
+        (!text.empty() && !WriteFile(writing.Get(), text.data(), static_cast<DWORD>(text.size()),
+                                     &written, nullptr)))
+      Fail("write " + path);
+  }
+  SECURITY_ATTRIBUTES inherit = Inherited();
+  Handle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Get() == nullptr) Fail("CreateFile " + path);
+  return file;
+}
+
 // The command line that the child's C runtime splits back into `arguments`.
 std::string Command_Line(const std::vector<std::string>& arguments) {
   std::string line;
@@ -159,7 +182,8 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 
   Handle out_read, out_write, err_read, err_write, file;
-  Handle input = Null_Device(GENERIC_READ);
+  std::string input_path;
+  Handle input = options.Stdin ? Input_File(*options.Stdin, input_path) : Null_Device(GENERIC_READ);
   Handle refusing = Null_Device(GENERIC_READ);
   Make_Pipe(err_read, err_write);
   bool capture_out = options.Stdout == Output_Target::Pipe || options.Stderr_To_Stdout;
@@ -231,6 +255,8 @@ Child_Result Run_Child(const std::string& path, const Child_Options& options) {
     result.Out = Read_File(file_path);
     DeleteFileA(file_path.c_str());
   }
+  input.Close();
+  if (!input_path.empty()) DeleteFileA(input_path.c_str());
   return result;
 }
 

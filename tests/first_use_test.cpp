@@ -37,6 +37,8 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
       // A program that opens a channel of its own first sets the standard
       // channels up itself.
       {"own-channel-first", "y\n", "QORA.IO_EXCEPTIONS.STATUS_ERROR\n", 0},
+      // A named file does not: the standard channels still set up at first use.
+      {"file-first", "z\n", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -314,6 +317,127 @@ TEST(Shutdown, FailingActionEndsAsProgramErrorAfterTheRest) {
     Expect_Run(Run_Child(SHUTDOWN_PROGRAM, options), "cba\n", c.err, 1);
   }
 }
+
+// A folder of the test's own for a program's files, removed with what is in it.
+class Program_Folder {
+ public:
+  Program_Folder() {
+    namespace fs = std::filesystem;
+    for (int i = 0; path_.empty(); ++i) {
+      fs::path candidate =
+          fs::temp_directory_path() /
+          ("vesk_program_files_" + std::to_string(std::rand()) + std::to_string(i));
+      std::error_code error;
+      if (fs::create_directory(candidate, error)) path_ = fs::canonical(candidate).string();
+    }
+  }
+  ~Program_Folder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  Program_Folder(const Program_Folder&) = delete;
+  Program_Folder& operator=(const Program_Folder&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // Every file in it, with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      std::string& bytes = files[entry.path().filename().string()];
+      // A link's target may be a device without end.
+      if (entry.is_symlink()) {
+        bytes = "(link)";
+        continue;
+      }
+      if (std::FILE* file = std::fopen(entry.path().string().c_str(), "rb")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+        std::fclose(file);
+      }
+    }
+    return files;
+  }
+
+ private:
+  std::string path_;
+};
+
+// What files_program writes to its report file, as it writes it; the
+// shutdown ends its last line.
+const std::string File_Report =
+    "       4251\n"
+    "  16#109B#\n"
+    "dog\n"
+    "  2.12 2.12400E+00\n";
+
+Child_Options Files_Options(const char* mode, const Program_Folder& folder) {
+  Child_Options options;
+  options.Arguments = {mode, folder.Path()};
+  // Its temporary files go to the folder too.
+  options.Environment = {
+      {"TMPDIR", folder.Path()}, {"TMP", folder.Path()}, {"TEMP", folder.Path()}};
+  return options;
+}
+
+// The shutdown closes every channel: a fully buffered file is complete and the
+// temporary file is gone, whether the program returns or ends with a failure
+// report.
+TEST(Files, ShutdownLeavesCompleteFilesAndNoTemporaryOnes) {
+  struct Case {
+    const char* mode;
+    std::string out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"return", "", "", 0},
+      {"fail", "", "\nraised QORA.IO_EXCEPTIONS.USE_ERROR : stop\n", 1},
+      {"standard", "one\ntwo\nthree\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Program_Folder folder;
+    Expect_Run(Run_Child(FILES_PROGRAM, Files_Options(c.mode, folder)), c.out, c.err, c.status);
+    EXPECT_EQ(folder.Files(),
+              (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)}}));
+  }
+}
+
+// A Create that the heap refuses leaves no file: under a cap that leaves room
+// for little more than the working area, the report file's buffer is refused;
+// under one a little higher, the temporary file's, after the report file was
+// made, which the shutdown then completes.
+TEST(Files, CreateRefusedByTheHeapLeavesNoFile) {
+  struct Case {
+    const char* limit;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {{"11", {}}, {"20", {{"report.txt", Stored(File_Report)}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    Program_Folder folder;
+    Child_Options options = Files_Options("return", folder);
+    options.Environment.push_back({"VESK_MEMORY_LIMIT", c.limit});
+    Expect_Run(Run_Child(FILES_PROGRAM, options), "", Limit_Exceeded, 1);
+    EXPECT_EQ(folder.Files(), c.files);
+  }
+}
+
+#if !Runs_On_Windows
+// The owner's failed close is reported on standard error, and the run goes on.
+TEST(Files, OwnerReportsAFailedCloseOnStandardError) {
+  Program_Folder folder;
+  std::filesystem::create_symlink("/dev/full", folder.Path() + "/full");
+  Child_Result r = Run_Child(FILES_PROGRAM, Files_Options("owner", folder));
+  EXPECT_EQ(r.Status, 0) << Describe(r);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_TRUE(std::regex_match(
+      r.Err, std::regex("vesk: closing /dev/full: raised QORA\\.IO_EXCEPTIONS\\.DEVICE_ERROR : "
+                        "[a-z_]+\\.cpp:[0-9]+\n")))
+      << r.Err;
+  EXPECT_EQ(folder.Files(), (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)},
+                                                                {"full", "(link)"}}));
+}
+#endif
 
 // Running out of stack: Windows raises its own stack-overflow exception at the
 // guard page; POSIX systems see an access just below the stack's end.

@@ -400,20 +400,20 @@ void Load_Control_Word(std::uint16_t word) {
 }
 
 // Whatever mode the unit was left in, the builder computes with a 64-bit
-// significand and rounding to nearest.
-TEST(Hardware_Extended, TheBuilderSetsTheUnitsMode) {
+// significand and rounding to nearest, and gives the caller's mode back.
+TEST(Hardware_Extended, TheBuilderSetsTheUnitsModeAndRestoresTheCallers) {
   const std::uint16_t saved = Control_Word();
   // 24-bit significand toward zero; 53-bit to nearest; 24-bit downward.
   for (std::uint16_t mode : {std::uint16_t{0x0C7F}, std::uint16_t{0x027F}, std::uint16_t{0x047F}}) {
     Load_Control_Word(mode);
     char buffer[detail::Image_Buffer_Length];
     const int p = detail::Build_Real_Image<detail::Hardware_Extended>(2.124F, buffer, 0, 2, 17, 2);
+    const std::uint16_t after = Control_Word();
+    Load_Control_Word(saved);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(p)), " 2.12400007247924805E+0")
         << std::hex << mode;
-    EXPECT_EQ(Control_Word() & detail::Hardware_Extended::Mode_Bits,
-              detail::Hardware_Extended::Wanted_Mode);
+    EXPECT_EQ(after, mode);
   }
-  Load_Control_Word(saved);
 }
 
 // The normalisation's shortcut rests on this: no single-precision value but

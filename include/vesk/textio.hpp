@@ -1,11 +1,16 @@
-// Everything of the text layer a user calls: channels, integer fields and
-// their image builders, real fields.
+// Everything of the text layer a user calls: channels, named files, integer
+// fields and their image builders, real fields, and reading text and literals
+// back.
 #pragma once
 
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>
+#include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/real_input.hpp>
+#include <vesk/textio/text_input.hpp>
 #include <vesk/textio/types.hpp>
 #include <vesk/version.hpp>

@@ -15,6 +15,8 @@
 //   own-channel-first  opens a channel of its own, writes to the current
 //                    output (the failure's name goes to standard error), then
 //                    Create_Standard_Channels and text
+//   file-first       creates a temporary file and writes to it, then writes
+//                    to the current output, and leaves both to the exit
 //   threads T N      T threads each put N lines and N fields of width 12 on
 //                    the current output, bounded to 12 columns, so that each
 //                    line of the output is exactly one operation; then the
@@ -27,6 +29,7 @@
 #include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/real_fields.hpp>
 
@@ -116,6 +119,11 @@ int main(int argc, char** argv) {
     t::Close(own);
     t::Create_Standard_Channels();
     t::Put("y");
+  } else if (Mode == "file-first") {
+    t::File_Type file;
+    t::Create(file);
+    t::Put(file, "x");
+    t::Put("z");
   } else if (Mode != "nothing") {
     return 2;
   }

@@ -7,6 +7,7 @@
 #include <vesk/textio/channel.hpp>
 
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/platform/file_system.hpp"
 
 namespace vesk::textio {
 
@@ -77,6 +78,13 @@ void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
   if (static_cast<std::size_t>(f.Col) + Length > line_length + 1) New_Line_Marks(f, 1);
 }
 
+// A line-buffered stream hands each line over as it ends, also where the C
+// library does not do it itself.
+inline void Line_Ended(Text_AFCB& File) {
+  if (File.Buffer_Mode == Buffering::LINE && !detail::Flush_Ended_Line(File.Stream)) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
 void New_Page_Marks(Text_AFCB& File) {
   if (File.Page == Count_Last) [[unlikely]]
     Raise_At(Failure_Kind::CONSTRAINT_ERROR);
@@ -119,7 +127,7 @@ void Put_Line(File_Type File, std::string_view Item) {
   if (f.Line_Length != Unbounded) {
     Put_String(f, Item);
     New_Line_Marks(f, 1);
-    return;
+    return Line_Ended(f);
   }
 
   // The text and its marks go out as one block; a longer text first sends
@@ -153,6 +161,7 @@ void Put_Line(File_Type File, std::string_view Item) {
   Write_Buf(f, Item.data(), head);
   Write_Buf(f, staged, used);
   f.Col = 1;
+  Line_Ended(f);
 }
 
 void Put_Line(std::string_view Item) {
@@ -165,6 +174,7 @@ void New_Line(File_Type File, Positive_Count Spacing) {
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
   New_Line_Marks(f, Spacing);
+  Line_Ended(f);
 }
 
 void New_Line(Positive_Count Spacing) {
@@ -176,6 +186,7 @@ void New_Page(File_Type File) {
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
   New_Page_Marks(f);
+  Line_Ended(f);
 }
 
 void New_Page() {
@@ -272,11 +283,10 @@ Count Page() {
 void Set_Col(File_Type File, Positive_Count To) {
   if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_File_Open(File);
-  // Skipping input to a column needs the input side, which this program
-  // does not have.
-  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
+  // On input: skipping to the column (text_input.cpp).
+  if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Col(f, To);
   if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Col) New_Line_Marks(f, 1);
   while (f.Col < To) Put_Char(f, ' ');
@@ -289,9 +299,9 @@ void Set_Col(Positive_Count To) {
 void Set_Line(File_Type File, Positive_Count To) {
   if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
   Check_File_Open(File);
-  if (File.Record()->Mode < File_Mode::OUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
+  if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Line(f, To);
   if (To == f.Line) return;
   if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
   if (To < f.Line) New_Page_Marks(f);

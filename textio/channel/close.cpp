@@ -1,10 +1,9 @@
 // Closing channels: one at a time, and all of them at shutdown.
-#include <unistd.h>
-
 #include <vesk/runtime/heap.hpp>
 
 #include "runtime/global_lock.hpp"
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/platform/file_system.hpp"
 
 namespace vesk::textio {
 
@@ -27,13 +26,6 @@ void Terminate_Line(Text_AFCB& f) {
 
 namespace {
 
-bool Stream_Used_Elsewhere(const Text_AFCB& File) {
-  for (const Text_AFCB* other = Open_Files; other != nullptr; other = other->Next) {
-    if (other != &File && other->Stream == File.Stream) return true;
-  }
-  return false;
-}
-
 void Unlink(Text_AFCB& File) {
   if (File.Prev != nullptr) {
     File.Prev->Next = File.Next;
@@ -49,7 +41,9 @@ void Unlink(Text_AFCB& File) {
 
 }  // namespace
 
-void Close(File_Type& File) {
+namespace detail {
+
+void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line) {
   Check_File_Open(File);
   // Only a selection of this channel is undone: one that another thread has
   // just moved elsewhere stays where it is.
@@ -62,19 +56,38 @@ void Close(File_Type& File) {
     // Let go before the global lock is taken below: Finalize holds that one
     // while it takes the channel's.
     Channel_Guard guard(f);
-    Terminate_Line(f);
+    if (End_Line) Terminate_Line(f);
   }
 
   int close_result = 0;
   {
     Global_Lock_Guard lock;
-    if (!f.Is_Standard_Channel && f.Stream != nullptr &&
-        !(f.Shared_Status == Shared_Status_Type::YES && Stream_Used_Elsewhere(f))) {
-      close_result = std::fclose(f.Stream);
+    if (f.Is_Standard_Channel) {
+      // The stream stays open for the exit; what a buffer holds goes out now,
+      // so that a program that ends in another way still has its lines.
+      if (f.Buffer_Mode != Buffering::NONE && f.Mode != File_Mode::IN_FILE)
+        close_result = std::fflush(f.Stream);
+    } else if (f.Stream != nullptr) {
+      bool shared = f.Next_Sharer != nullptr;
+      if (!(f.Shared_Status == Shared_Status_Type::YES && shared)) {
+        close_result = std::fclose(f.Stream);
+        // The last channel over the stream takes its buffer with it.
+        if (!shared) Free(f.Buffer);
+      }
     }
+    Leave_Sharers(f);
     Unlink(f);
+    if (f.Temp_Entry != nullptr) {
+      Remove_File(f.Name);
+      Remove_Temp_File(*f.Temp_Entry);
+      Free(f.Temp_Entry);
+    }
     if (!f.Is_Standard_Channel) {
-      Free(const_cast<char*>(f.Name));
+      if (Kept_Name != nullptr) {
+        *Kept_Name = f.Name;
+      } else {
+        Free(const_cast<char*>(f.Name));
+      }
       Free(const_cast<char*>(f.Form));
       f.~Text_AFCB();
       Free(&f);
@@ -82,6 +95,12 @@ void Close(File_Type& File) {
   }
   File = File_Type();
   if (close_result != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
+}  // namespace detail
+
+void Close(File_Type& File) {
+  Close_Channel(File, nullptr);
 }
 
 void Finalize() {
@@ -95,7 +114,7 @@ void Finalize() {
     Close(handle);
     f = next;
   }
-  for (; Temp_Files != nullptr; Temp_Files = Temp_Files->Next) unlink(Temp_Files->Name);
+  for (; Temp_Files != nullptr; Temp_Files = Temp_Files->Next) Remove_File(Temp_Files->Name);
 }
 
 }  // namespace vesk::textio

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vesk/runtime/heap.hpp>
+
 #include "runtime/global_lock.hpp"
 
 namespace vesk::textio::detail {
@@ -28,6 +30,75 @@ void Chain_File(Text_AFCB& File) {
   File.Prev = nullptr;
   if (Open_Files != nullptr) Open_Files->Prev = &File;
   Open_Files = &File;
+}
+
+void Join_Sharers(Text_AFCB& File, Text_AFCB& Sharer) noexcept {
+  if (Sharer.Next_Sharer == nullptr) {
+    Sharer.Next_Sharer = Sharer.Prev_Sharer = &File;
+    File.Next_Sharer = File.Prev_Sharer = &Sharer;
+    return;
+  }
+  File.Next_Sharer = Sharer.Next_Sharer;
+  File.Prev_Sharer = &Sharer;
+  Sharer.Next_Sharer->Prev_Sharer = &File;
+  Sharer.Next_Sharer = &File;
+}
+
+void Leave_Sharers(Text_AFCB& File) noexcept {
+  Text_AFCB* next = File.Next_Sharer;
+  if (next == nullptr) return;
+  if (next == File.Prev_Sharer) {
+    // The one left is alone again.
+    next->Next_Sharer = next->Prev_Sharer = nullptr;
+  } else {
+    next->Prev_Sharer = File.Prev_Sharer;
+    File.Prev_Sharer->Next_Sharer = next;
+  }
+  File.Next_Sharer = File.Prev_Sharer = nullptr;
+}
+
+void Add_Temp_File(Temp_File_Entry& Entry) noexcept {
+  Entry.Prev = nullptr;
+  Entry.Next = Temp_Files;
+  if (Temp_Files != nullptr) Temp_Files->Prev = &Entry;
+  Temp_Files = &Entry;
+}
+
+void Remove_Temp_File(Temp_File_Entry& Entry) noexcept {
+  if (Entry.Prev != nullptr) {
+    Entry.Prev->Next = Entry.Next;
+  } else if (Temp_Files == &Entry) {
+    Temp_Files = Entry.Next;
+  }
+  if (Entry.Next != nullptr) Entry.Next->Prev = Entry.Prev;
+  Entry.Next = Entry.Prev = nullptr;
+}
+
+bool Apply_Buffering(Text_AFCB& File, Buffering Mode) {
+  char* buffer = File.Buffer;
+  int result;
+  if (Mode == Buffering::NONE) {
+    result = std::setvbuf(File.Stream, nullptr, _IONBF, 0);
+  } else {
+    // A buffer of ours, also where the C library's own would do: after the
+    // stream was unbuffered, some C libraries keep a one-byte buffer when
+    // asked for their own.
+    if (buffer == nullptr) buffer = static_cast<char*>(Alloc(Stream_Buffer_Size));
+    result = std::setvbuf(File.Stream, buffer, Mode == Buffering::LINE ? _IOLBF : _IOFBF,
+                          Stream_Buffer_Size);
+  }
+  if (result != 0) {
+    if (buffer != File.Buffer) Free(buffer);
+    return false;
+  }
+  File.Buffer_Mode = Mode;
+  File.Buffer = buffer;
+  for (Text_AFCB* other = File.Next_Sharer; other != nullptr && other != &File;
+       other = other->Next_Sharer) {
+    other->Buffer_Mode = Mode;
+    other->Buffer = buffer;
+  }
+  return true;
 }
 
 // A stream whose buffering cannot be set would hold back or interleave what

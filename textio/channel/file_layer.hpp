@@ -16,10 +16,13 @@ namespace vesk::textio::detail {
 // past it is not made: it raises CONSTRAINT_ERROR instead.
 inline constexpr Count Count_Last = 2147483647;
 
-// A temporary file created during the run, deleted by Finalize.
+// A temporary file created during the run, deleted when its channel is
+// closed, else by Finalize. Doubly linked, so that a Close takes its entry off
+// at once however many there are.
 struct Temp_File_Entry {
   const char* Name;
   Temp_File_Entry* Next;
+  Temp_File_Entry* Prev = nullptr;
 };
 
 // The standard channels' records live for the whole run: these never change.
@@ -83,6 +86,25 @@ inline File_Type Selected(const std::atomic<File_Type>& Selection) noexcept {
 }
 
 void Chain_File(Text_AFCB& File);
+// The ring of channels over one stream, changed under the global lock.
+void Join_Sharers(Text_AFCB& File, Text_AFCB& Sharer) noexcept;
+void Leave_Sharers(Text_AFCB& File) noexcept;
+void Add_Temp_File(Temp_File_Entry& Entry) noexcept;
+void Remove_Temp_File(Temp_File_Entry& Entry) noexcept;
+
+// The size of a buffer of ours given to a stream.
+inline constexpr std::size_t Stream_Buffer_Size = 8192;
+// Gives the stream of File (and of the channels sharing it) this buffering,
+// with a buffer of ours for LINE and FULL, taken from the heap once; false
+// when the C library refuses. Under the global lock, nothing written since
+// the last flush.
+bool Apply_Buffering(Text_AFCB& File, Buffering Mode);
+
+// Close, keeping the record's Name for the caller (to Free) when Kept_Name is
+// not null; without End_Line, an unfinished line is left as it is (for a
+// channel whose line mark has already failed).
+void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line = true);
+
 void Make_Unbuffered(Text_AFCB& File);
 void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
 void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
@@ -94,6 +116,11 @@ bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 // known to be open for output, under the caller's Channel_Guard.
 void Put_Char(Text_AFCB& File, char Item);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
+
+// Set_Col and Set_Line on a channel open for input: skip forward to the
+// column or line, under the caller's Channel_Guard (text_input.cpp).
+void Skip_To_Col(Text_AFCB& File, Count To);
+void Skip_To_Line(Text_AFCB& File, Count To);
 
 // Ends an unfinished line of a channel that is being closed, under the
 // caller's Channel_Guard.

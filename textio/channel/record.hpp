@@ -8,11 +8,17 @@
 
 namespace vesk::textio {
 
+namespace detail {
+struct Temp_File_Entry;
+}  // namespace detail
+
 // The channel record: the file part that the file layer handles for any
 // channel, then the text part. What an operation changes (the counters, the
 // bounds, the pending marks) is changed under the lock of Stream only
-// (detail::Channel_Guard), the links of the chain under the global lock; what
-// is set when the channel is opened stays as it is until it is closed.
+// (detail::Channel_Guard), the links of the chain and of the ring of sharers
+// and the buffering under the global lock; what is set when the channel is
+// opened stays as it is until it is closed, or reset (Stream, Mode,
+// Is_Regular_File).
 struct Text_AFCB {
   std::FILE* Stream = nullptr;
   const char* Name = nullptr;  // stored with a final NUL
@@ -35,6 +41,21 @@ struct Text_AFCB {
   File_Type Self_Handle;
   bool Line_Mark_Pending = false;
   bool Page_Mark_Pending = false;
+
+  // The stream's buffering, and the buffer of ours it uses (null until one is
+  // needed; shared by every channel over the stream, released with it).
+  Buffering Buffer_Mode = Buffering::FULL;
+  char* Buffer = nullptr;
+  // A temporary file's entry on Temp_Files, taken off when it is closed.
+  detail::Temp_File_Entry* Temp_Entry = nullptr;
+  // The other channels over the same Stream, a ring; null when there are none.
+  Text_AFCB* Next_Sharer = nullptr;
+  Text_AFCB* Prev_Sharer = nullptr;
+
+  // Input: the byte read ahead of the operation under way, or EOF, or
+  // No_Byte_Ahead; it goes back into the stream when the operation ends.
+  static constexpr int No_Byte_Ahead = -2;
+  int Byte_Ahead = No_Byte_Ahead;
 };
 
 }  // namespace vesk::textio

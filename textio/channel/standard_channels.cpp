@@ -85,8 +85,10 @@ void Set_Up_On_First_Use() noexcept {
   Build_Standard_Channels();
   // A stream that cannot be made unbuffered keeps its buffering: its bytes
   // still come out, at the latest when the exit flushes it.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  if (std::setvbuf(stdout, nullptr, _IONBF, 0) == 0)
+    Standard_Out.Record()->Buffer_Mode = Buffering::NONE;
+  if (std::setvbuf(stderr, nullptr, _IONBF, 0) == 0)
+    Standard_Err.Record()->Buffer_Mode = Buffering::NONE;
   Set_Up_Settled.store(true, std::memory_order_release);
 }
 
@@ -97,8 +99,10 @@ void Create_Standard_Channels() {
   if (Standard_Built) return;
   Build_Standard_Channels();
   Set_Up_Settled.store(true, std::memory_order_release);
-  Make_Unbuffered(*Standard_Out.Record());
-  Make_Unbuffered(*Standard_Err.Record());
+  for (File_Type f : {Standard_Out, Standard_Err}) {
+    Make_Unbuffered(*f.Record());
+    f.Record()->Buffer_Mode = Buffering::NONE;
+  }
 }
 
 }  // namespace vesk::textio

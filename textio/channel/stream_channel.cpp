@@ -2,6 +2,7 @@
 #include <new>
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/global_lock.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -23,6 +24,17 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   f->Shared_Status = Shared_Status_Type::YES;
   f->Access_Kind = 'T';
   f->Self_Handle = File_Type(f);
+  Global_Lock_Guard lock;
+  // Another channel over the same stream: the stream is closed with the last
+  // of them, and its buffering is theirs.
+  for (Text_AFCB* other = detail::Open_Files; other != nullptr; other = other->Next) {
+    if (other->Stream == Stream) {
+      f->Buffer_Mode = other->Buffer_Mode;
+      f->Buffer = other->Buffer;
+      detail::Join_Sharers(*f, *other);
+      break;
+    }
+  }
   detail::Chain_File(*f);
   return File_Type(f);
 }

@@ -45,6 +45,33 @@ inline constexpr int Image_Buffer_Length_Of<long double> = Max_Long_Double_Image
 inline constexpr int Min_Scale = -5000;
 inline constexpr int Max_Scale = 5000;
 
+// An arithmetic that works in a mode of the caller's unit saves the
+// caller's mode as it enters its own, and puts it back as it leaves.
+template <class X>
+concept Saves_Mode = requires(const decltype(X::Enter_Mode())& saved) {
+  X::Leave_Mode(saved);
+};
+
+// The builder's mode for one call: the caller's is back when the builder
+// returns, and when it raises.
+template <class X>
+class Arithmetic_Mode {
+ public:
+  Arithmetic_Mode() noexcept { X::Set_Mode(); }
+};
+
+template <Saves_Mode X>
+class Arithmetic_Mode<X> {
+ public:
+  Arithmetic_Mode() noexcept : saved_(X::Enter_Mode()) {}
+  ~Arithmetic_Mode() { X::Leave_Mode(saved_); }
+  Arithmetic_Mode(const Arithmetic_Mode&) = delete;
+  Arithmetic_Mode& operator=(const Arithmetic_Mode&) = delete;
+
+ private:
+  decltype(X::Enter_Mode()) saved_;
+};
+
 template <Extended_Arithmetic X>
 std::uint64_t Truncation(const X& x) noexcept {
   return x.Truncated();
@@ -71,12 +98,12 @@ template <Direction D, Extended_Arithmetic X>
 
 // Brings x into [10^(S-1), 10^S) from below (Up) or from above (Down),
 // adjusting the scale: steps of 10^22 while the value stays outside, then
-// one last 10^m, 1 <= m <= 22, from the hint or by bisection. The direction
-// is a template argument, so that each instance is the straight search of
-// its direction. x and scale are passed by reference, not as a Scaled: an
-// x87 value in a structure goes through memory at each assignment.
+// one last 10^m, 1 <= m <= 22, found by bisection. The direction is a
+// template argument, so that each instance is the straight search of its
+// direction. x and scale are passed by reference, not as a Scaled: an x87
+// value in a structure goes through memory at each assignment.
 template <Direction D, Extended_Arithmetic X>
-[[gnu::always_inline]] inline void Normalise(X& x, int& scale, int S, int hint) {
+[[gnu::always_inline]] inline void Normalise(X& x, int& scale, int S) {
   constexpr bool Up = D == Direction::Up;
   // What a power of D does to the value's decimal exponent.
   constexpr int Sign = Up ? 1 : -1;
@@ -88,74 +115,98 @@ template <Direction D, Extended_Arithmetic X>
        step = Shifted<D>(x, 22)) {
     x = step;
     scale -= Sign * 22;
-    hint += Sign * 22;
   }
   if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
-  int m = Sign * (S - 1 - hint);
+  // At most five probes; the final correction by ten covers a rounded
+  // result that lands on the wrong side of a power. A result below the
+  // range needs more powers going up and fewer going down, one above it the
+  // other way: the two cases are written out, since with the comparison
+  // kept in a variable the compiler spills a register.
+  int lo = 1, hi = 22, m;
   X y = x;
-  if (m >= 1 && m <= 22 && (y = Shifted<D>(x, m), !y.Below_Power(S - 1) && y.Below_Power(S))) {
-    // The shortcut's result is the bisection's last.
-  } else {
-    // At most five probes; the final correction by ten covers a rounded
-    // result that lands on the wrong side of a power. A result below the
-    // range needs more powers going up and fewer going down, one above it
-    // the other way: the two cases are written out, since with the
-    // comparison kept in a variable the compiler spills a register on the
-    // shortcut's path.
-    int lo = 1, hi = 22;
-    for (;;) {
-      m = (lo + hi) / 2;
-      y = Shifted<D>(x, m);
-      if (y.Below_Power(S - 1)) {
-        if (lo >= hi) {
-          y = y.Times_Power(1);
-          m += Sign;
-          break;
-        }
-        if (Up) {
-          lo = m + 1;
-        } else {
-          hi = m - 1;
-        }
-      } else if (!y.Below_Power(S)) {
-        if (lo >= hi) {
-          y = y.Over_Power(1);
-          m -= Sign;
-          break;
-        }
-        if (Up) {
-          hi = m - 1;
-        } else {
-          lo = m + 1;
-        }
-      } else {
+  for (;;) {
+    m = (lo + hi) / 2;
+    y = Shifted<D>(x, m);
+    if (y.Below_Power(S - 1)) {
+      if (lo >= hi) {
+        y = y.Times_Power(1);
+        m += Sign;
         break;
       }
+      if (Up) {
+        lo = m + 1;
+      } else {
+        hi = m - 1;
+      }
+    } else if (!y.Below_Power(S)) {
+      if (lo >= hi) {
+        y = y.Over_Power(1);
+        m -= Sign;
+        break;
+      }
+      if (Up) {
+        hi = m - 1;
+      } else {
+        lo = m + 1;
+      }
+    } else {
+      break;
     }
   }
   x = y;
   scale -= Sign * m;
 }
 
+// The same steps where the decimal exponent E of x is known and every
+// comparison of the search would come out as with exact products (see
+// Adjust_Scale): each probe's outcome follows from E, so none is made. The
+// coarse steps go on while more than 22 powers remain, as their probes
+// would, and the last power is the one that brings E to S - 1, where the
+// bisection would end with no correction. Only the products are computed,
+// in the search's order, so the value is the search's to the last bit.
+template <Direction D, Extended_Arithmetic X>
+[[gnu::always_inline]] inline void Normalise_By_Exponent(X& x, int& scale, int S, int E) {
+  constexpr int Sign = D == Direction::Up ? 1 : -1;
+  const int powers = Sign * (S - 1 - E);  // 1 or more: x is outside the range
+  int m = powers;
+  for (; m > 22; m -= 22) x = Shifted<D>(x, 22);
+  x = Shifted<D>(x, m);
+  scale -= Sign * powers;
+}
+
 // Brings the positive working value x to S integer digits (2 <= S <= 18),
 // adjusting the scale, and rounds it half up.
 //
 // `hint`, when given, is the decimal exponent of x (floor(log10 x)), and x
-// is within 2^-59 (relative) of a single-precision value, not a power of
-// ten, times a power of ten. No such value lies within 2^-33 of a power of
-// ten, so every comparison of the bisection comes out as it would with exact
-// products: the bisection would end on the exact power, with no correction,
-// and that power is computed directly. Only its one product is checked.
+// is within a few hundred roundings of 2^-64 of a float or a double V,
+// times a power of ten; every comparison of the search then comes out as it
+// would with exact products, so the hint decides the direction, the number
+// of coarse steps and the last power, and no comparison is made.
+//   Float: no float but the powers 1 .. 10^10 (which get no hint) lies
+// within 2^-33 of a power of ten; x is within 2^-59 of V times its power.
+//   Double: V gets no hint within 4 units in the last place of a power of
+// ten, so a hinted V is at least 3.5 units, 2^-51 (relative), away from any;
+// x comes from V by at most 12 products going up (Aft 255 in fixed
+// notation), 25 coarse divisions going down and one probe, 38 roundings in
+// all, within 2^-58.
+//   80-bit values get no hint: one within 2^-56 of a power of ten is only
+// a value's neighbours away, and the normalisation searches.
 //
 // The steps that handle the working value are inlined into the builder, so
 // that an x87 value stays in the unit's registers instead of going through
 // memory at each call.
 template <Extended_Arithmetic X>
 [[gnu::always_inline]] inline Scaled<X> Adjust_Scale(X x, int scale, int S, int hint = No_Hint) {
-  if (x.Below_Power(S - 1)) {
-    Normalise<Direction::Up>(x, scale, S, hint);
+  if (hint != No_Hint) [[likely]] {
+    if (hint < S - 1) {
+      Normalise_By_Exponent<Direction::Up>(x, scale, S, hint);
+    } else if (hint >= S) {
+      Normalise_By_Exponent<Direction::Down>(x, scale, S, hint);
+    }
+  } else if (x.Below_Power(S - 1)) {
+    Normalise<Direction::Up>(x, scale, S);
   } else if (!x.Below_Power(S)) {
-    Normalise<Direction::Down>(x, scale, S, hint);
+    Normalise<Direction::Down>(x, scale, S);
   }
   x = x.Plus_Half();
   // The carry into a new leading digit: 9.99995 with Aft 4 becomes 1.0000E+01.
@@ -344,7 +395,7 @@ template <Extended_Arithmetic X, class M>
 template <Extended_Arithmetic X, class M>
 int Build_Real_Image(const Classified_Real<M>& V, char* S, int P, int Fore, int Aft, int Exp) {
   const int A = Aft == 0 ? 1 : Aft;
-  X::Set_Mode();
+  const Arithmetic_Mode<X> mode;
   char* out = S + P;
   if (V.Class == Real_Class::Finite) [[likely]] {
     if (Exp > 0) {

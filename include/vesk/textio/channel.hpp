@@ -122,8 +122,9 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 // The three standard channels, selected, chained, and standard output and
 // standard error made unbuffered; once they have been set up, by a call or on
 // first use, it does nothing, also after Finalize. A program that opens a
-// channel of its own before it has used the standard ones sets them up itself:
-// until it calls this, nothing is selected. Called before other threads use
+// channel over a stream of its own (Open_Stream_Channel) before it has used
+// the standard ones sets them up itself: until it calls this, nothing is
+// selected. Opening a named file changes nothing here. Called before other threads use
 // the channels, if at all.
 void Create_Standard_Channels();
 // Closes every open channel, newest first, then deletes the temporary files.

@@ -45,4 +45,8 @@ inline int Unlocked_Putc(int Byte, std::FILE* Stream) {
   return putc_unlocked(Byte, Stream);
 }
 
+inline int Unlocked_Getc(std::FILE* Stream) {
+  return getc_unlocked(Stream);
+}
+
 }  // namespace vesk::textio::detail

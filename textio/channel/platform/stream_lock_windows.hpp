@@ -28,4 +28,10 @@ inline int Unlocked_Putc(int Byte, std::FILE* Stream) {
   return std::fputc(Byte, Stream);
 }
 
+// The read that does not take the lock again: a read under the lock costs a
+// few instructions where fgetc takes and leaves it for each byte.
+inline int Unlocked_Getc(std::FILE* Stream) {
+  return _fgetc_nolock(Stream);
+}
+
 }  // namespace vesk::textio::detail

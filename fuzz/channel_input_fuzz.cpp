@@ -1,0 +1,409 @@
+// A text channel open for input over a memory stream holding the fuzz bytes,
+// driven by a script of reading operations, next to a small model of the
+// bytes consumed written on its own (line marks 10, page marks 12): after
+// each operation what was read, the counters and the failure raised must be
+// the same on both. END_ERROR is raised only where the model stands at the
+// end of the file. A numeric field of a given width must read as the string
+// form of Get reads the characters the model says the field takes.
+//
+// Input: a count n (b % 32), then n operations of two bytes each (the
+// operation, b % 11, and its argument), then the file's bytes.
+//    0 Get a character              6 End_Of_Page
+//    1 Get a string of b % 6        7 End_Of_File
+//    2 Get_Line into b % 9          8 Look_Ahead
+//    3 Skip_Line with b % 4 (0:     9 Get an integer of width 1 + b / 4 % 24
+//      CONSTRAINT_ERROR)               (b % 4: int32, int64, uint32, uint64)
+//    4 Skip_Page                   10 Get a real of width 1 + b / 4 % 24
+//    5 End_Of_Line                     (b % 4: float, double, long double)
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_input.hpp>
+#include <vesk/textio/real_input.hpp>
+#include <vesk/textio/text_input.hpp>
+
+namespace {
+
+using vesk::Failure;
+using vesk::Failure_Kind;
+using namespace vesk::textio;
+using K = Failure_Kind;
+
+struct Model_Raise {
+  Failure_Kind kind;
+};
+
+[[noreturn]] void Refuse(Failure_Kind kind) {
+  throw Model_Raise{kind};
+}
+
+constexpr char Line_Mark = '\n', Page_Mark = '\f';
+
+// The reading rules on the bytes and a position in them.
+struct Model {
+  std::string_view data;
+  std::size_t p = 0;
+  int col = 1, line = 1, page = 1;
+
+  bool Ends() const { return p == data.size(); }
+  char At(std::size_t i) const { return data[i]; }
+
+  bool Line_End() const { return Ends() || At(p) == Line_Mark || At(p) == Page_Mark; }
+  // Nothing left but a line mark, a page mark, or the two.
+  bool File_End() const {
+    const std::size_t left = data.size() - p;
+    if (left == 0) return true;
+    if (At(p) == Page_Mark) return left == 1;
+    if (At(p) == Line_Mark) return left == 1 || (left == 2 && At(p + 1) == Page_Mark);
+    return false;
+  }
+  bool Page_End() const {
+    if (Ends() || At(p) == Page_Mark) return true;
+    return At(p) == Line_Mark && (p + 1 == data.size() || At(p + 1) == Page_Mark);
+  }
+  // The line's end, with the page mark right after its line mark.
+  void Pass_Line_End() {
+    col = 1;
+    if (Ends()) {
+      ++line;
+      return;
+    }
+    const bool page_mark = At(p) == Page_Mark || (p + 1 < data.size() && At(p + 1) == Page_Mark);
+    p += At(p) == Line_Mark && page_mark ? 2 : 1;
+    if (page_mark) {
+      ++page;
+      line = 1;
+    } else {
+      ++line;
+    }
+  }
+
+  char Get_Char() {
+    while (Line_End()) {
+      if (File_End()) Refuse(K::END_ERROR);
+      Pass_Line_End();
+    }
+    ++col;
+    return At(p++);
+  }
+
+  std::string Get_Line(std::size_t size) {
+    std::string got;
+    if (size == 0) return got;
+    if (File_End()) Refuse(K::END_ERROR);
+    while (got.size() < size) {
+      if (Line_End()) {
+        Pass_Line_End();
+        return got;
+      }
+      got += At(p++);
+      ++col;
+    }
+    return got;
+  }
+
+  void Skip_Line(int spacing) {
+    if (spacing < 1) Refuse(K::CONSTRAINT_ERROR);
+    for (int i = 0; i < spacing; ++i) {
+      bool taken = false;
+      for (; !Line_End(); ++p) taken = true;
+      // A last line without a mark is still a line.
+      if (File_End() && col == 1 && !taken) Refuse(K::END_ERROR);
+      Pass_Line_End();
+    }
+  }
+
+  void Skip_Page() {
+    if (File_End() && col == 1) Refuse(K::END_ERROR);
+    for (;;) {
+      while (!Line_End()) ++p;
+      if (Page_End()) break;
+      Pass_Line_End();
+    }
+    if (!Ends()) {
+      p += At(p) == Line_Mark && p + 1 < data.size() && At(p + 1) == Page_Mark ? 2 : 1;
+    }
+    ++page;
+    line = 1;
+    col = 1;
+  }
+
+  // The characters a field of the given width takes.
+  std::string_view Field(int width) {
+    if (File_End()) Refuse(K::END_ERROR);
+    const std::size_t first = p;
+    for (int i = 0; i < width && !Line_End(); ++i) {
+      ++p;
+      ++col;
+    }
+    return data.substr(first, p - first);
+  }
+};
+
+// What one side did: the characters, flags or value it gave, or its failure.
+struct Outcome {
+  std::optional<Failure_Kind> failure;
+  std::string result;
+};
+
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    char escape[8];
+    std::snprintf(escape, sizeof escape, u >= 32 && u < 127 && c != '\\' ? "%c" : "\\x%02X", u);
+    shown += escape;
+  }
+  return shown;
+}
+
+const char* Kind_Name(const std::optional<Failure_Kind>& kind) {
+  if (!kind) return "none";
+  switch (*kind) {
+    case K::END_ERROR:
+      return "END_ERROR";
+    case K::DATA_ERROR:
+      return "DATA_ERROR";
+    case K::CONSTRAINT_ERROR:
+      return "CONSTRAINT_ERROR";
+    case K::DEVICE_ERROR:
+      return "DEVICE_ERROR";
+    case K::STATUS_ERROR:
+      return "STATUS_ERROR";
+    case K::MODE_ERROR:
+      return "MODE_ERROR";
+    default:
+      return "another failure";
+  }
+}
+
+[[noreturn]] void Fail(const char* what, int step, int op, int arg, const Outcome& got,
+                       const Outcome& want, std::string_view data) {
+  std::fprintf(stderr,
+               "channel_input_fuzz: %s at step %d (operation %d, argument %d): channel [%s] %s, "
+               "model [%s] %s; file [%s]\n",
+               what, step, op, arg, Shown(got.result).c_str(), Kind_Name(got.failure),
+               Shown(want.result).c_str(), Kind_Name(want.failure), Shown(data).c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+template <typename F>
+Outcome Channel_Side(F&& f) {
+  Outcome outcome;
+  try {
+    outcome.result = f();
+  } catch (const Failure& failure) {
+    outcome.failure = failure.Kind();
+  }
+  return outcome;
+}
+
+template <typename F>
+Outcome Model_Side(F&& f) {
+  Outcome outcome;
+  try {
+    outcome.result = f();
+  } catch (const Model_Raise& raise) {
+    outcome.failure = raise.kind;
+  }
+  return outcome;
+}
+
+template <typename T>
+std::string Bits(const T& value) {
+  std::string bits(reinterpret_cast<const char*>(&value),
+                   std::is_same_v<T, long double> ? 10 : sizeof value);
+  return bits;
+}
+
+// A field read from the channel, and what the string form makes of the
+// characters it takes: a literal, blanks around it; an empty or blank field
+// has no literal, which on the channel is DATA_ERROR.
+template <typename T>
+std::pair<Outcome, Outcome> Field_Sides(File_Type file, Model& model, int width) {
+  const Outcome got = Channel_Side([&] {
+    T value{};
+    Get(file, value, width);
+    return Bits(value);
+  });
+  const Outcome want = Model_Side([&] {
+    const std::string_view field = model.Field(width);
+    T value{};
+    std::size_t last = 0;
+    try {
+      Get(field, value, last);
+    } catch (const Failure& failure) {
+      Refuse(failure.Kind() == K::END_ERROR ? K::DATA_ERROR : failure.Kind());
+    }
+    for (std::size_t i = last; i < field.size(); ++i) {
+      if (field[i] != ' ' && field[i] != '\t') Refuse(K::DATA_ERROR);
+    }
+    return Bits(value);
+  });
+  return {got, want};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::size_t steps = size == 0 ? 0 : data[0] % 32;
+  const std::size_t script = 1 + 2 * steps;
+  if (size < script) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + script, size - script);
+
+  // A memory stream over a copy of the bytes; glibc's refuses an empty one,
+  // where a temporary file stands in.
+  std::string copy(text);
+  std::FILE* stream = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "r");
+  if (stream == nullptr) std::abort();
+  File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+  Model model{text};
+
+  for (std::size_t step = 0; step < steps; ++step) {
+    const int op = data[1 + 2 * step] % 11;
+    const int arg = data[2 + 2 * step];
+    Outcome got, want;
+    switch (op) {
+      case 0:
+        got = Channel_Side([&] {
+          char c;
+          Get(file, c);
+          return std::string(1, c);
+        });
+        want = Model_Side([&] { return std::string(1, model.Get_Char()); });
+        break;
+      case 1: {
+        const std::size_t n = static_cast<std::size_t>(arg % 6);
+        got = Channel_Side([&] {
+          char buffer[8];
+          Get(file, std::span<char>(buffer, n));
+          return std::string(buffer, n);
+        });
+        want = Model_Side([&] {
+          std::string s;
+          while (s.size() < n) s += model.Get_Char();
+          return s;
+        });
+        // A string cut short by the end leaves nothing to compare.
+        if (got.failure) got.result.clear();
+        if (want.failure) want.result.clear();
+        break;
+      }
+      case 2: {
+        const std::size_t n = static_cast<std::size_t>(arg % 9);
+        got = Channel_Side([&] {
+          char buffer[8];
+          std::size_t last = 99;
+          Get_Line(file, std::span<char>(buffer, n), last);
+          if (last > n) return std::string("<Last past the buffer>");
+          return std::string(buffer, last);
+        });
+        want = Model_Side([&] { return model.Get_Line(n); });
+        break;
+      }
+      case 3:
+        got = Channel_Side([&] {
+          Skip_Line(file, arg % 4);
+          return std::string();
+        });
+        want = Model_Side([&] {
+          model.Skip_Line(arg % 4);
+          return std::string();
+        });
+        break;
+      case 4:
+        got = Channel_Side([&] {
+          Skip_Page(file);
+          return std::string();
+        });
+        want = Model_Side([&] {
+          model.Skip_Page();
+          return std::string();
+        });
+        break;
+      case 5:
+        got = Channel_Side([&] { return std::string(End_Of_Line(file) ? "T" : "F"); });
+        want = Model_Side([&] { return std::string(model.Line_End() ? "T" : "F"); });
+        break;
+      case 6:
+        got = Channel_Side([&] { return std::string(End_Of_Page(file) ? "T" : "F"); });
+        want = Model_Side([&] { return std::string(model.Page_End() ? "T" : "F"); });
+        break;
+      case 7:
+        got = Channel_Side([&] { return std::string(End_Of_File(file) ? "T" : "F"); });
+        want = Model_Side([&] { return std::string(model.File_End() ? "T" : "F"); });
+        break;
+      case 8:
+        got = Channel_Side([&] {
+          char c = '?';
+          bool end = false;
+          Look_Ahead(file, c, end);
+          return end ? std::string("<end>") : std::string(1, c);
+        });
+        want = Model_Side([&] {
+          return model.Line_End() ? std::string("<end>") : std::string(1, model.At(model.p));
+        });
+        break;
+      case 9: {
+        const int width = 1 + arg / 4 % 24;
+        switch (arg % 4) {
+          case 0:
+            std::tie(got, want) = Field_Sides<std::int32_t>(file, model, width);
+            break;
+          case 1:
+            std::tie(got, want) = Field_Sides<std::int64_t>(file, model, width);
+            break;
+          case 2:
+            std::tie(got, want) = Field_Sides<std::uint32_t>(file, model, width);
+            break;
+          default:
+            std::tie(got, want) = Field_Sides<std::uint64_t>(file, model, width);
+            break;
+        }
+        break;
+      }
+      default: {
+        const int width = 1 + arg / 4 % 24;
+        switch (arg % 4) {
+          case 0:
+            std::tie(got, want) = Field_Sides<float>(file, model, width);
+            break;
+          case 1:
+            std::tie(got, want) = Field_Sides<double>(file, model, width);
+            break;
+          default:
+            std::tie(got, want) = Field_Sides<long double>(file, model, width);
+            break;
+        }
+        break;
+      }
+    }
+    const int s = static_cast<int>(step);
+    if (got.failure != want.failure) Fail("the failures differ", s, op, arg, got, want, text);
+    if (got.result != want.result) Fail("the results differ", s, op, arg, got, want, text);
+    if (got.failure == K::END_ERROR && !model.File_End()) {
+      Fail("END_ERROR before the end of the file", s, op, arg, got, want, text);
+    }
+    if (Col(file) != model.col || Line(file) != model.line || Page(file) != model.page) {
+      char counters[96];
+      std::snprintf(counters, sizeof counters, "channel %d:%d:%d model %d:%d:%d", Col(file),
+                    Line(file), Page(file), model.col, model.line, model.page);
+      got.result = counters;
+      Fail("the counters (Col:Line:Page) differ", s, op, arg, got, want, text);
+    }
+  }
+  Close(file);
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Channels on named files: creating, opening, resetting, closing and deleting
+// them, their names and forms, temporary files, the buffering of any channel,
+// and an owner that closes a channel when it goes out of scope.
+//
+// A name is the file's name and nothing else: it goes to the system as it is,
+// with no shell and no expansion. A new file gets the usual permissions under
+// the umask. Every failure leaves the handle and the file system as they were:
+// a failed Open or Create leaves File closed, creates no file and truncates
+// none.
+//
+// Threads: opening and creating are atomic with respect to each other (two
+// threads cannot both open a file with shared=no). Reset and Delete replace or
+// release what handles refer to: like Close, call them once no other thread
+// uses the channel.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio {
+
+// A new channel on the file of this name, OUT_FILE (the file emptied) or
+// APPEND_FILE (written after what it holds); the file is made if there is
+// none. An empty Name makes a temporary file in the system's folder for
+// temporary files, deleted when the channel is closed or at shutdown.
+// Form: see Open.
+void Create(File_Type& File, File_Mode Mode = File_Mode::OUT_FILE, std::string_view Name = {},
+            std::string_view Form = {});
+
+// A channel on the existing file of this name: IN_FILE reads it from the
+// start, OUT_FILE empties it, APPEND_FILE writes after what it holds.
+// Form: options "key=value" separated by commas, keys and values in any case:
+//   shared=yes|no         yes: a second channel on the same file with
+//                         shared=yes writes to the same stream; no: no other
+//                         channel on the file while this one is open.
+//                         Without it, each channel has its own stream.
+//   buffering=none|line|full   the stream's buffering; full without it.
+void Open(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form = {});
+
+// Closes the channel and removes its file.
+void Delete(File_Type& File);
+
+// Ends an unfinished line of an output channel as Close does, then starts the
+// file again in Mode (or in its own mode): counters at 1, lines and pages
+// unbounded, reading from the start, OUT_FILE emptied, APPEND_FILE at the end.
+// A standard channel, or one over your own stream, keeps its stream and can
+// only be reset to the mode it has.
+void Reset(File_Type& File, File_Mode Mode);
+void Reset(File_Type& File);
+
+// The form as stored: lower case, without blanks, "shared=..." before
+// "buffering=...", only the options given. Empty for the standard channels.
+std::string_view Form(File_Type File);
+
+// The buffering of any open channel, the standard ones too. What was written
+// before is flushed first. On an input channel, set it before the first read.
+void Set_Buffering(File_Type File, Buffering Mode);
+Buffering Buffering_Of(File_Type File);
+
+// Called with the failure and the channel's name when an Owned_File fails to
+// close its channel in its destructor, where nothing may be thrown.
+using Close_Failure_Handler = void (*)(const Failure& Failure, std::string_view Name) noexcept;
+// Installs a handler and returns the one before; null puts back the default,
+// which writes one line to standard error:
+//   "vesk: closing NAME: raised KIND : MESSAGE"
+Close_Failure_Handler Set_Close_Failure_Handler(Close_Failure_Handler Handler) noexcept;
+
+// Owns an open channel and closes it when destroyed, so that a failure
+// between opening and closing leaks nothing. Move-only. It converts to its
+// File_Type, so it goes wherever a channel goes: Put(log, "text").
+class Owned_File {
+ public:
+  Owned_File() noexcept = default;
+  // Takes over an open channel.
+  explicit Owned_File(File_Type File) noexcept : file_(File) {}
+  Owned_File(File_Mode Mode, std::string_view Name, std::string_view Form = {}) {
+    Open(file_, Mode, Name, Form);
+  }
+  static Owned_File Created(File_Mode Mode = File_Mode::OUT_FILE, std::string_view Name = {},
+                            std::string_view Form = {}) {
+    Owned_File owned;
+    Create(owned.file_, Mode, Name, Form);
+    return owned;
+  }
+
+  Owned_File(Owned_File&& Other) noexcept : file_(std::exchange(Other.file_, File_Type())) {}
+  // Closes what it held, as the destructor does.
+  Owned_File& operator=(Owned_File&& Other) noexcept;
+  Owned_File(const Owned_File&) = delete;
+  Owned_File& operator=(const Owned_File&) = delete;
+  ~Owned_File();
+
+  File_Type Get() const noexcept { return file_; }
+  operator File_Type() const noexcept { return file_; }
+  // The handle itself, for Close, Delete and Reset; once closed there, the
+  // owner has nothing left to close.
+  File_Type& Handle() noexcept { return file_; }
+  // Gives the channel up without closing it.
+  File_Type Release() noexcept { return std::exchange(file_, File_Type()); }
+  // Closes now, where a failure can be raised.
+  void Close() { textio::Close(file_); }
+
+ private:
+  File_Type file_;
+};
+
+}  // namespace vesk::textio

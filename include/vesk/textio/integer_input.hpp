@@ -1,0 +1,88 @@
+// Reading integer literals: decimal (-4251, 1_000, 42E3) or based
+// (16#109B#, 2#1010#E2, in bases 2 .. 16, digits of either case), with an
+// optional sign and a non-negative exponent. Every integer type that Put
+// writes can be read; bool and the character types cannot.
+//
+// DATA_ERROR when the text is not such a literal or its value does not fit
+// the type, with no more taken than the longest run of characters that
+// begins a literal ("12E-3" takes "12E"; "12.5" reads 12 and leaves ".5").
+// A literal of more than 767 characters is DATA_ERROR. END_ERROR at the end
+// of the file (or of the string) before any literal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio {
+
+// Width 0: passes blanks, line and page marks, then reads a literal. Width
+// above 0: reads at most Width characters of the current line, which must
+// be the literal with blanks around it.
+void Get(File_Type File, std::int32_t& Item, Field Width = 0);
+void Get(File_Type File, std::int64_t& Item, Field Width = 0);
+void Get(File_Type File, std::uint32_t& Item, Field Width = 0);
+void Get(File_Type File, std::uint64_t& Item, Field Width = 0);
+// The same on the current input as it is at the moment of the call.
+void Get(std::int32_t& Item, Field Width = 0);
+void Get(std::int64_t& Item, Field Width = 0);
+void Get(std::uint32_t& Item, Field Width = 0);
+void Get(std::uint64_t& Item, Field Width = 0);
+// From a string, after blanks and marks: Last is the number of characters of
+// From up to and including the literal's last; what follows is left.
+void Get(std::string_view From, std::int32_t& Item, std::size_t& Last);
+void Get(std::string_view From, std::int64_t& Item, std::size_t& Last);
+void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
+void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
+
+namespace detail {
+// The other integer types: read as the type of their size and sign (long
+// long as std::int64_t where that is long, short as std::int32_t), then
+// checked against their own range.
+template <typename T>
+concept Narrow_Integer_Item =
+    Small_Int_Source<T> && !std::is_same_v<T, std::int32_t> && !std::is_same_v<T, std::int64_t> &&
+    !std::is_same_v<T, std::uint32_t> && !std::is_same_v<T, std::uint64_t>;
+
+template <typename T>
+using Read_As =
+    std::conditional_t<std::is_signed_v<T>,
+                       std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>,
+                       std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>;
+
+template <typename T, typename W>
+T Narrowed(W Value) {
+  if (!std::in_range<T>(Value)) Raise_At(Failure_Kind::DATA_ERROR);
+  return static_cast<T>(Value);
+}
+}  // namespace detail
+
+template <detail::Narrow_Integer_Item T>
+void Get(File_Type File, T& Item, Field Width = 0) {
+  detail::Read_As<T> value;
+  Get(File, value, Width);
+  Item = detail::Narrowed<T>(value);
+}
+template <detail::Narrow_Integer_Item T>
+void Get(T& Item, Field Width = 0) {
+  detail::Read_As<T> value;
+  Get(value, Width);
+  Item = detail::Narrowed<T>(value);
+}
+template <detail::Narrow_Integer_Item T>
+void Get(std::string_view From, T& Item, std::size_t& Last) {
+  detail::Read_As<T> value;
+  std::size_t last;
+  Get(From, value, last);
+  Item = detail::Narrowed<T>(value);
+  Last = last;
+}
+
+}  // namespace vesk::textio

@@ -1,0 +1,32 @@
+// Reading real literals into float, double and long double: decimal
+// (2.124, -1.5E+10, 7.0e-3, and integer literals such as 42), or based
+// (16#1.8#E+1 is 24.0, 2#0.1# is 0.5), rounded once to the nearest value of
+// the type, ties to even. A value past the type's largest finite one is
+// DATA_ERROR; one too small for the type reads as a zero of its sign.
+// Infinities and NaNs are not literals: the images that Put writes for them
+// are DATA_ERROR.
+//
+// The literal's syntax, DATA_ERROR, END_ERROR, Width and the string form
+// follow integer Get (integer_input.hpp), with a point and negative
+// exponents allowed: "1.5." reads 1.5 and leaves ".", "1." takes "1." and
+// fails.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio {
+
+void Get(File_Type File, float& Item, Field Width = 0);
+void Get(File_Type File, double& Item, Field Width = 0);
+void Get(File_Type File, long double& Item, Field Width = 0);
+void Get(float& Item, Field Width = 0);
+void Get(double& Item, Field Width = 0);
+void Get(long double& Item, Field Width = 0);
+void Get(std::string_view From, float& Item, std::size_t& Last);
+void Get(std::string_view From, double& Item, std::size_t& Last);
+void Get(std::string_view From, long double& Item, std::size_t& Last);
+
+}  // namespace vesk::textio

@@ -1,0 +1,70 @@
+// Reading text from a channel open for input (IN_FILE): characters, strings
+// and lines, and the line and page structure of what is read.
+//
+// The byte 10 is a line mark and 12 a page mark; a page mark also ends the
+// line it stands on when no line mark came first. A last line without a
+// mark is still a line, and the end of the file ends the last page. Col,
+// Line and Page (see channel.hpp) count what has been read: Col is the
+// column of the next character, Line the line within the page. Set_Col and
+// Set_Line skip forward on an input channel.
+//
+// Reading from a channel open for output, or writing to one open for input,
+// is MODE_ERROR; reading past the end of the file is END_ERROR, with nothing
+// taken. Each operation with a File has a twin without it that reads the
+// current input as it is at the moment of the call (standard input unless
+// Set_Input chose another channel).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio {
+
+// The current input: a channel open for input.
+void Set_Input(File_Type File);
+
+// The next character, after any line and page marks.
+void Get(File_Type File, char& Item);
+void Get(char& Item);
+// Item.size() characters, each as by Get of a character: marks between them
+// are passed, not stored.
+void Get(File_Type File, std::span<char> Item);
+void Get(std::span<char> Item);
+// The characters of the current line, up to Item.size() of them; Last is the
+// number stored. When the line ends before Item is full, its end is passed
+// too (as by Skip_Line); a line as long as Item leaves its end to be read.
+// END_ERROR at the end of the file (a non-empty Item).
+void Get_Line(File_Type File, std::span<char> Item, std::size_t& Last);
+void Get_Line(std::span<char> Item, std::size_t& Last);
+
+// Passes the rest of the line and its end, Spacing times; a page mark after
+// a line's end is passed with it. Spacing below 1 is CONSTRAINT_ERROR;
+// END_ERROR at the end of the file, unless the last line has characters
+// read and no mark: the end of the file ends that line.
+void Skip_Line(File_Type File, Positive_Count Spacing = 1);
+void Skip_Line(Positive_Count Spacing = 1);
+// Passes the rest of the page and its mark, or the last page at the end of
+// the file: Page one up, Line and Col 1. END_ERROR at the end of the file,
+// unless the line has characters read, as for Skip_Line.
+void Skip_Page(File_Type File);
+void Skip_Page();
+
+// At the end of a line: before a mark, or at the end of the file.
+bool End_Of_Line(File_Type File);
+bool End_Of_Line();
+// At the end of a page: before a page mark, a line mark and a page mark, a
+// line mark at the end of the file, or the end of the file.
+bool End_Of_Page(File_Type File);
+bool End_Of_Page();
+// Nothing but at most a line mark and a page mark is left.
+bool End_Of_File(File_Type File);
+bool End_Of_File();
+
+// The next character of the line without taking it, End_Of_Line false; or
+// End_Of_Line true at the end of the line (or of the file), Item unchanged.
+void Look_Ahead(File_Type File, char& Item, bool& End_Of_Line);
+void Look_Ahead(char& Item, bool& End_Of_Line);
+
+}  // namespace vesk::textio

@@ -1,0 +1,481 @@
+// Integer and real literals read from channels and strings: what each
+// literal gives, what it takes and what it leaves, and the failures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/integer_input.hpp>
+#include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/real_input.hpp>
+#include <vesk/textio/text_input.hpp>
+
+#include "tests/failure_expectations.hpp"
+#include "tests/input_file.hpp"
+#include "tests/round_trip/double_patterns.hpp"
+#include "textio/input/exact_binary.hpp"
+#include "textio/input/literal_scan.hpp"
+
+namespace vesk::textio {
+namespace {
+
+using K = Failure_Kind;
+using test::Failure_Of;
+using test::Open_Input;
+
+// Bool and the character types are no numbers to read.
+template <typename T>
+concept Readable = requires(File_Type f, T& item) {
+  Get(f, item, 0);
+};
+static_assert(Readable<int> && Readable<short> && Readable<signed char> && Readable<long long> &&
+              Readable<unsigned long> && Readable<std::uint16_t> && Readable<float> &&
+              Readable<long double>);
+static_assert(!Readable<bool> && !Readable<wchar_t> && !Readable<char8_t> && !Readable<char16_t> &&
+              !Readable<char32_t>);
+
+// The rest of the current line, after what Get took.
+std::string Rest_Of_Line(File_Type File) {
+  std::array<char, 100> rest{};
+  std::size_t last = 0;
+  if (End_Of_File(File)) return "<end>";
+  Get_Line(File, std::span<char>(rest), last);
+  return std::string(rest.data(), last);
+}
+
+// Reads Text with Get on a channel (Width 0) and from a string: both give
+// the same value, or the same failure; the channel leaves the characters
+// after Taken, the string's Last is Taken.
+template <typename T>
+void Expect_Literal(std::string_view Text, std::optional<T> Value, std::size_t Taken,
+                    K Failure = K::DATA_ERROR) {
+  SCOPED_TRACE(std::string(Text));
+  File_Type file = Open_Input(Text);
+  T item{};
+  auto failure = Failure_Of([&] { Get(file, item); });
+  if (Value) {
+    EXPECT_FALSE(failure) << Full_Name(failure->Kind());
+    EXPECT_EQ(item, *Value);
+  } else {
+    EXPECT_TRUE(test::Is_Failure_At(failure, Failure));
+  }
+  EXPECT_EQ(Rest_Of_Line(file),
+            Taken < Text.size() ? std::string(Text.substr(Taken)) : std::string("<end>"));
+  Close(file);
+
+  T from_string{};
+  std::size_t last = 999;
+  auto string_failure = Failure_Of([&] { Get(Text, from_string, last); });
+  if (Value) {
+    EXPECT_FALSE(string_failure);
+    EXPECT_EQ(from_string, *Value);
+    EXPECT_EQ(last, Taken);
+  } else {
+    EXPECT_TRUE(test::Is_Failure_At(string_failure, Failure));
+    EXPECT_EQ(last, 999U);
+  }
+}
+
+struct Integer_Case {
+  const char* text;
+  std::optional<std::int64_t> value;
+  std::size_t taken;
+};
+
+// Read as std::int64_t; the range cases follow.
+const Integer_Case integer_cases[] = {
+    // Decimal.
+    {"4251", 4251, 4},
+    {"  -4251 rest", -4251, 7},
+    {"+17,", 17, 3},
+    {"\t1_000_000", 1000000, 10},
+    {"007", 7, 3},
+    {"-0", 0, 2},
+    {"12E3", 12000, 4},
+    {"12e+2x", 1200, 5},
+    {"0E99999", 0, 7},
+    {"12.5", 12, 2},
+    {"9223372036854775807", std::numeric_limits<std::int64_t>::max(), 19},
+    {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), 20},
+    // Based.
+    {"16#109B#", 4251, 8},
+    {"16#ff#", 255, 6},
+    {"2#1010#E2", 40, 9},
+    {"-7#15252#", -4251, 9},
+    {"1_6#F_F#", 255, 8},
+    {"16#8000_0000_0000_0000#", std::nullopt, 23},
+    {"-16#8000_0000_0000_0000#", std::numeric_limits<std::int64_t>::min(), 24},
+    // Not literals: no more is taken than could begin one.
+    {"x12", std::nullopt, 0},
+    {"-x", std::nullopt, 1},
+    {"+-1", std::nullopt, 1},
+    {"1__0", std::nullopt, 2},
+    {"1_", std::nullopt, 2},
+    {"12E", std::nullopt, 3},
+    {"12E-3", std::nullopt, 3},
+    {"12E_3", std::nullopt, 3},
+    {"16#", std::nullopt, 3},
+    {"16#FF", std::nullopt, 5},
+    {"16#FG#", std::nullopt, 4},
+    {"16##", std::nullopt, 3},
+    {"#12#", std::nullopt, 0},
+    {"16#1.8#", std::nullopt, 4},
+    // Scanned whole, without a value.
+    {"17#1#", std::nullopt, 5},
+    {"1#0#", std::nullopt, 4},
+    {"0#0#", std::nullopt, 4},
+    {"2#102#", std::nullopt, 6},
+    {"10#A#", std::nullopt, 5},
+    {"9223372036854775808", std::nullopt, 19},
+    {"99999999999999999999999", std::nullopt, 23},
+    {"1E19", std::nullopt, 4},
+    {"2#1#E63", std::nullopt, 7},
+    {"-2#1#E63", std::numeric_limits<std::int64_t>::min(), 8},
+};
+
+TEST(Integer_Literal, TakesTheLiteralAndLeavesTheRest) {
+  for (const Integer_Case& c : integer_cases)
+    Expect_Literal<std::int64_t>(c.text, c.value, c.taken);
+}
+
+// Each type's own range, checked once the literal is read.
+TEST(Integer_Literal, EveryTypeItsRange) {
+  Expect_Literal<std::int32_t>("2147483647", 2147483647, 10);
+  Expect_Literal<std::int32_t>("-2147483648", std::numeric_limits<std::int32_t>::min(), 11);
+  Expect_Literal<std::int32_t>("2147483648", std::nullopt, 10);
+  Expect_Literal<std::uint32_t>("4294967295", 4294967295U, 10);
+  Expect_Literal<std::uint32_t>("16#1_0000_0000#", std::nullopt, 15);
+  Expect_Literal<std::uint32_t>("-1", std::nullopt, 2);
+  Expect_Literal<std::uint32_t>("-0", 0U, 2);
+  Expect_Literal<std::uint64_t>("18446744073709551615", std::numeric_limits<std::uint64_t>::max(),
+                                20);
+  Expect_Literal<std::uint64_t>("18446744073709551616", std::nullopt, 20);
+  // Leading zeros: more than 20 digits, the value still in range or not.
+  Expect_Literal<std::uint64_t>("00018446744073709551615",
+                                std::numeric_limits<std::uint64_t>::max(), 23);
+  Expect_Literal<std::uint64_t>("00018446744073709551616", std::nullopt, 23);
+  Expect_Literal<std::uint64_t>("99999999999999999999", std::nullopt, 20);
+  Expect_Literal<std::int32_t>("-000000000000000000000000000042", -42, 31);
+  Expect_Literal<short>("-32768", std::numeric_limits<short>::min(), 6);
+  Expect_Literal<short>("32768", std::nullopt, 5);
+  Expect_Literal<unsigned short>("65535", 65535, 5);
+  Expect_Literal<signed char>("-129", std::nullopt, 4);
+  Expect_Literal<unsigned char>("2#1111_1111#", 255, 12);
+  Expect_Literal<long long>("-2#1#E63", std::numeric_limits<long long>::min(), 8);
+  Expect_Literal<unsigned long>("16#FFFF_FFFF#", 0xFFFFFFFFUL, 13);
+}
+
+TEST(Integer_Literal, EndOfFileBeforeALiteral) {
+  for (std::string_view text : {"", "   ", "\n\n", " \n\f \t\n"}) {
+    SCOPED_TRACE(std::string(text));
+    Expect_Literal<int>(text, std::nullopt, text.size(), K::END_ERROR);
+  }
+}
+
+// Width 0 passes marks and blanks; a width reads that many characters of
+// the line, blanks around the literal allowed.
+TEST(Integer_Literal, FromAChannelInFields) {
+  File_Type file = Open_Input("  12  345\n\n\f  -7\n 1 2\n  42abc\n99");
+  int a = 0, b = 0, c = 0, d = 0;
+  Get(file, a, 4);
+  Get(file, b, 5);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 345);
+  EXPECT_TRUE(End_Of_Line(file));
+  Get(file, c);
+  EXPECT_EQ(c, -7);
+  EXPECT_EQ(Page(file), 2);
+  EXPECT_EQ(Col(file), 5);
+  Skip_Line(file);
+  // "1 2" in a field of 4 is no literal; the whole field is taken.
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(file, d, 4); }), K::DATA_ERROR));
+  EXPECT_TRUE(End_Of_Line(file));
+  Skip_Line(file);
+  // A field stops at the end of the line.
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(file, d, 7); }), K::DATA_ERROR));
+  EXPECT_EQ(Col(file), 8);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(file, d, 9); }), K::DATA_ERROR));
+  Skip_Line(file);
+  Get(file, d, 9);
+  EXPECT_EQ(d, 99);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(file, d, 9); }), K::END_ERROR));
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(file, d); }), K::END_ERROR));
+  Close(file);
+}
+
+TEST(Integer_Literal, CurrentInput) {
+  File_Type file = Open_Input("5 6 7 8 16#A# 2#1# 3 4 5");
+  Set_Input(file);
+  std::int32_t a;
+  std::int64_t b;
+  std::uint32_t c;
+  std::uint64_t d;
+  short e;
+  long long g;
+  float x;
+  double y;
+  long double z;
+  Get(a);
+  Get(b, 2);
+  Get(c);
+  Get(d);
+  Get(e);
+  Get(g);
+  Get(x);
+  Get(y);
+  Get(z);
+  EXPECT_EQ(a + b + c + d + e + g, 5 + 6 + 7 + 8 + 10 + 1);
+  EXPECT_EQ(x + y + z, 12.0L);
+  Close(file);
+}
+
+// The longest literal read is 767 characters.
+TEST(Integer_Literal, LongestLiteral) {
+  const std::string longest = std::string(766, '0') + "7";
+  Expect_Literal<int>(longest, 7, 767);
+  const std::string longer = std::string(767, '0') + "7";
+  Expect_Literal<int>(longer, std::nullopt, 767);
+}
+
+template <typename T>
+struct Real_Case {
+  const char* text;
+  std::optional<T> value;
+  std::size_t taken;
+};
+
+const Real_Case<double> double_cases[] = {
+    {"2.124", 2.124, 5},
+    {" -1.5E+10 x", -1.5e10, 9},
+    {"7.0e-3", 7.0e-3, 6},
+    {"42", 42.0, 2},
+    {"1E2", 100.0, 3},
+    {"1_0.2_5", 10.25, 7},
+    {"-0.0", -0.0, 4},
+    {"0.000_000_1", 1e-7, 11},
+    {"1.5.", 1.5, 3},
+    {"1.5E1.", 15.0, 5},
+    // Based literals, exact in binary or rounded once.
+    {"16#1.8#E+1", 24.0, 10},
+    {"2#0.1#", 0.5, 6},
+    {"2#1.1#E-1", 0.75, 9},
+    {"16#F.F#", 15.9375, 7},
+    {"8#0.4#e1", 4.0, 8},
+    {"3#0.1#", 1.0 / 3.0, 6},
+    {"7#0.1#", 1.0 / 7.0, 6},
+    {"10#1.5#", 1.5, 7},
+    {"16#F.FFFF_FFFF_FFFF_8#E+255", std::numeric_limits<double>::max(), 27},
+    {"16#F.FFFF_FFFF_FFFF_C#E+255", std::nullopt, 27},
+    {"2#1#E-1074", std::numeric_limits<double>::denorm_min(), 10},
+    {"2#1#E-1075", 0.0, 10},
+    {"2#1.1#E-1075", std::numeric_limits<double>::denorm_min(), 12},
+    {"2#1#E-1022", std::numeric_limits<double>::min(), 10},
+    // Decimal range.
+    {"1.7976931348623157E308", std::numeric_limits<double>::max(), 22},
+    {"1.7976931348623158E308", std::numeric_limits<double>::max(), 22},
+    {"1.7976931348623159E308", std::nullopt, 22},
+    {"1.0E999999999", std::nullopt, 13},
+    {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min(), 23},
+    {"2.4703282292062327E-324", 0.0, 23},
+    {"2.4703282292062328E-324", std::numeric_limits<double>::denorm_min(), 23},
+    {"-1.0E-999999999", -0.0, 15},
+    {"2.2250738585072011E-308", 0x0.fffffffffffffp-1022, 23},
+    {"2.2250738585072012E-308", std::numeric_limits<double>::min(), 23},
+    // Ties to even: 2^53 + 1 and 2^53 + 3.
+    {"9007199254740993", 9007199254740992.0, 16},
+    {"9007199254740995", 9007199254740996.0, 16},
+    {"9007199254740993.000000000000000000001", 9007199254740994.0, 38},
+    // Not literals.
+    {"1.", std::nullopt, 2},
+    {".5", std::nullopt, 0},
+    {"1.E5", std::nullopt, 2},
+    {"1.5E", std::nullopt, 4},
+    {"1.5E+", std::nullopt, 5},
+    {"16#1.8", std::nullopt, 6},
+    {"16#.8#", std::nullopt, 3},
+    {"16#1..8#", std::nullopt, 5},
+    {"16#1.8.1#", std::nullopt, 6},
+    {"inf", std::nullopt, 0},
+    {"+Inf****", std::nullopt, 1},
+    {"NaN", std::nullopt, 0},
+    {"0x1p3", 0.0, 1},
+    {"8#0.8#", std::nullopt, 6},
+};
+
+TEST(Real_Literal, DoubleTakesTheLiteralAndLeavesTheRest) {
+  for (const auto& c : double_cases) {
+    Expect_Literal<double>(c.text, c.value, c.taken);
+    if (c.value) {
+      double v = 0;
+      std::size_t last = 0;
+      Get(c.text, v, last);
+      EXPECT_EQ(std::signbit(v), std::signbit(*c.value)) << c.text;
+    }
+  }
+}
+
+const Real_Case<float> float_cases[] = {
+    {"2.124", 2.124F, 5},
+    {"3.40282347E+38", std::numeric_limits<float>::max(), 14},
+    {"3.40282357E+38", std::nullopt, 14},
+    {"1.40129846E-45", std::numeric_limits<float>::denorm_min(), 14},
+    {"7.0E-46", 0.0F, 7},
+    {"7.1E-46", std::numeric_limits<float>::denorm_min(), 7},
+    {"1.17549435E-38", std::numeric_limits<float>::min(), 14},
+    // 1 + 2^-24 is halfway: to even; 1 + 3 * 2^-24: up.
+    {"2#1.000_0000_0000_0000_0000_0000_1#", 1.0F, 35},
+    {"2#1.000_0000_0000_0000_0000_0000_11#", 1.0F + 0x1p-23F, 36},
+    {"2#1.000_0000_0000_0000_0000_0001_1#", 1.0F + 0x1p-22F, 35},
+    {"16#F.FFFF_F#E31", std::numeric_limits<float>::max(), 15},
+    {"16#F.FFFF_F8#E31", std::nullopt, 16},
+    {"2#1#E-149", std::numeric_limits<float>::denorm_min(), 9},
+    {"2#1#E-150", 0.0F, 9},
+    {"2#11#E-151", std::numeric_limits<float>::denorm_min(), 10},
+    {"2#11#E-150", std::numeric_limits<float>::denorm_min() * 2, 10},
+};
+
+TEST(Real_Literal, FloatRoundsOnce) {
+  for (const auto& c : float_cases) Expect_Literal<float>(c.text, c.value, c.taken);
+}
+
+const Real_Case<long double> long_double_cases[] = {
+    {"2.5", 2.5L, 3},
+    {"-16#1.8#E+1", -24.0L, 11},
+    {"0.1", 0.1L, 3},
+    {"1.0E-4000", 1.0E-4000L, 9},
+    {"1.0E+4000", 1.0E+4000L, 9},
+    {"1.0E+99999", std::nullopt, 10},
+    {"1.0E-99999", 0.0L, 10},
+};
+
+TEST(Real_Literal, LongDoubleRoundsOnce) {
+  for (const auto& c : long_double_cases) Expect_Literal<long double>(c.text, c.value, c.taken);
+}
+
+// Random decimal literals, short and long, near and far from the ends of
+// the range: the exact rounding agrees with std::from_chars for float and
+// double, and with the C library's strtold for long double (in the C
+// locale of the test).
+template <typename T>
+void Compare_Decimal(std::mt19937_64& Random, int Count) {
+  std::uniform_int_distribution<int> digits(2, 40), digit(0, 9);
+  const int max10 = std::numeric_limits<T>::max_exponent10 + 2;
+  const int min10 = std::numeric_limits<T>::min_exponent10 - std::numeric_limits<T>::digits10 - 4;
+  std::uniform_int_distribution<int> exponent(min10, max10);
+  for (int i = 0; i < Count; ++i) {
+    std::string text;
+    const int n = digits(Random);
+    for (int k = 0; k < n; ++k) text += static_cast<char>('0' + digit(Random));
+    text.insert(1, ".");
+    text += "E" + std::to_string(exponent(Random));
+    T expected{};
+    bool fits = true;
+    if constexpr (std::is_same_v<T, long double>) {
+      expected = std::strtold(text.c_str(), nullptr);
+      fits = !std::isinf(expected);
+    } else {
+      std::uint8_t values[64];
+      std::size_t count = 0;
+      for (char c : text.substr(0, text.find('E'))) {
+        if (c != '.') values[count++] = static_cast<std::uint8_t>(c - '0');
+      }
+      const long scale = std::stol(text.substr(text.find('E') + 1)) - (n - 1);
+      fits = detail::Round_To_Binary(values, count, 10, scale, expected) ==
+             detail::Rounded_Range::In_Range;
+    }
+    T item{};
+    std::size_t last = 0;
+    auto failure = Failure_Of([&] { Get(text, item, last); });
+    if (fits) {
+      ASSERT_FALSE(failure) << text;
+      ASSERT_EQ(item, expected) << text;
+    } else {
+      ASSERT_TRUE(test::Is_Failure_At(failure, K::DATA_ERROR)) << text;
+    }
+  }
+}
+
+TEST(Real_Literal, DecimalRoundingAgreesWithAnIndependentOne) {
+  std::mt19937_64 random(20240612);
+  Compare_Decimal<float>(random, 20000);
+  Compare_Decimal<double>(random, 20000);
+  Compare_Decimal<long double>(random, 5000);
+}
+
+// Written with Fore 2, Aft 8, Exp 3 by the string Put (a 15-character
+// target is Fore 2) and read back: the same bits, for a strided sample of
+// all patterns; an infinity's or NaN's image is no literal.
+TEST(Real_Literal, FloatImagesReadBackToTheSameBits) {
+  std::uint64_t differing = 0, refused = 0;
+  for (std::uint64_t pattern = 0; pattern < (std::uint64_t{1} << 32); pattern += 65521) {
+    const auto bits = static_cast<std::uint32_t>(pattern);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    char image[15];
+    Put(std::span<char>(image), value, 8, 3);
+    float back = 0;
+    std::size_t last = 0;
+    auto failure = Failure_Of([&] { Get(std::string_view(image, 15), back, last); });
+    if (!std::isfinite(value)) {
+      refused += failure && failure->Kind() == K::DATA_ERROR;
+      continue;
+    }
+    std::uint32_t back_bits;
+    std::memcpy(&back_bits, &back, sizeof back);
+    if (failure || back_bits != bits || last != 15) {
+      ++differing;
+      ADD_FAILURE() << std::hex << bits << " " << std::string(image, 15);
+      if (differing > 10) break;
+    }
+  }
+  EXPECT_EQ(differing, 0U);
+  EXPECT_GT(refused, 0U);
+}
+
+// Written with Aft 16, Exp 3 by the string Put (a 24-character target:
+// Fore 2 with a three-digit exponent) and read back: the same bits for
+// every edge family, where 17 digits have the least room to be wrong, and a
+// random sample; an infinity's or NaN's image is no literal.
+TEST(Real_Literal, DoubleImagesReadBackToTheSameBits) {
+  std::vector<test::Double_Family> families = test::Double_Families(2, 200);
+  test::Double_Family sample{"random patterns", {}};
+  for (std::uint64_t i = 0; i < 100000; ++i) sample.Patterns.push_back(test::Sample_Pattern(i));
+  families.push_back(std::move(sample));
+  std::uint64_t refused = 0;
+  for (const test::Double_Family& family : families) {
+    std::uint64_t differing = 0;
+    for (const std::uint64_t bits : family.Patterns) {
+      const double value = test::Double_Of(bits);
+      char image[24];
+      Put(std::span<char>(image), value, 16, 3);
+      double back = 0;
+      std::size_t last = 0;
+      auto failure = Failure_Of([&] { Get(std::string_view(image, 24), back, last); });
+      if (!std::isfinite(value)) {
+        refused += failure && failure->Kind() == K::DATA_ERROR;
+        continue;
+      }
+      if (failure || test::Bits_Of(back) != bits || last != 24) {
+        if (++differing <= 5) {
+          ADD_FAILURE() << family.Name << ": " << std::hex << bits << " " << std::string(image, 24);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0U) << family.Name;
+  }
+  EXPECT_GT(refused, 0U);
+}
+
+}  // namespace
+}  // namespace vesk::textio

@@ -1,0 +1,345 @@
+// Characters, strings and lines read from channels open for input, the
+// counters of what was read, and the line, page and file ends.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_input.hpp>
+#include <vesk/textio/text_input.hpp>
+
+#include "tests/failure_expectations.hpp"
+#include "tests/input_file.hpp"
+#include "tests/sink_channel.hpp"
+#include "textio/channel/file_layer.hpp"
+
+namespace vesk::textio {
+namespace {
+
+using K = Failure_Kind;
+using test::Failure_Of;
+using test::Open_Input;
+
+std::string Short_Name(Failure_Kind Kind) {
+  std::string_view full = Full_Name(Kind);
+  return std::string(full.substr(full.rfind('.') + 1));
+}
+
+// Runs Ops on the channel, one letter each, and tells what each saw:
+//   c  Get of a character: the character
+//   w  Get of a 3-character string: [...]
+//   g  Get_Line into 80 characters: [...]
+//   G  Get_Line into 2 characters: [...]
+//   s  Skip_Line: s          S  Skip_Line (2): S
+//   p  Skip_Page: p
+//   l  End_Of_Line, e  End_Of_Page, f  End_Of_File: T or F
+//   k  Look_Ahead: 'x', or $ at the end of a line
+//   C  Set_Col (5): C        N  Set_Line (3): N
+//   i  Get of an integer: the value
+//   @  the counters: @Col,Line,Page
+// A failure shows as !KIND.
+std::string Transcript(File_Type File, std::string_view Ops) {
+  std::string out;
+  for (char op : Ops) {
+    if (!out.empty()) out += ' ';
+    auto failure = Failure_Of([&] {
+      std::array<char, 80> line{};
+      std::size_t last = 0;
+      char c = '?';
+      bool end = false;
+      switch (op) {
+        case 'c':
+          Get(File, c);
+          out += c;
+          break;
+        case 'w':
+          Get(File, std::span<char>(line.data(), 3));
+          out += '[' + std::string(line.data(), 3) + ']';
+          break;
+        case 'g':
+        case 'G':
+          Get_Line(File, std::span<char>(line.data(), op == 'g' ? 80 : 2), last);
+          out += '[' + std::string(line.data(), last) + ']';
+          break;
+        case 's':
+        case 'S':
+          Skip_Line(File, op == 's' ? 1 : 2);
+          out += op;
+          break;
+        case 'p':
+          Skip_Page(File);
+          out += 'p';
+          break;
+        case 'l':
+          out += End_Of_Line(File) ? 'T' : 'F';
+          break;
+        case 'e':
+          out += End_Of_Page(File) ? 'T' : 'F';
+          break;
+        case 'f':
+          out += End_Of_File(File) ? 'T' : 'F';
+          break;
+        case 'k':
+          Look_Ahead(File, c, end);
+          out += end ? std::string("$") : std::string{'\'', c, '\''};
+          break;
+        case 'C':
+          Set_Col(File, 5);
+          out += 'C';
+          break;
+        case 'N':
+          Set_Line(File, 3);
+          out += 'N';
+          break;
+        case 'i': {
+          int value = 0;
+          Get(File, value);
+          out += std::to_string(value);
+          break;
+        }
+        case '@':
+          out += '@' + std::to_string(Col(File)) + ',' + std::to_string(Line(File)) + ',' +
+                 std::to_string(Page(File));
+          break;
+        default:
+          ADD_FAILURE() << "no such operation " << op;
+      }
+    });
+    if (failure) out += '!' + Short_Name(failure->Kind());
+  }
+  return out;
+}
+
+struct Reading_Case {
+  const char* what;
+  std::string_view text;
+  const char* ops;
+  const char* seen;
+};
+
+const Reading_Case reading_cases[] = {
+    // The end of the file.
+    {"empty file", "", "@lefcwgsp@",
+     "@1,1,1 T T T !END_ERROR !END_ERROR !END_ERROR !END_ERROR "
+     "!END_ERROR @1,1,1"},
+    {"last line without a mark", "ab\ncd", "g@fg@fg", "[ab] @1,2,1 F [cd] @1,3,1 T !END_ERROR"},
+    {"last line without a mark, skipped", "ab", "c@s@s@", "a @2,1,1 s @1,2,1 !END_ERROR @1,2,1"},
+    {"a line mark at the end ends the file", "ab\n", "cc@fsf", "a b @3,1,1 T s T"},
+    {"a final empty line is not read", "ab\n\n", "gfg", "[ab] T !END_ERROR"},
+    {"only a line mark", "\n", "flegs", "T T T !END_ERROR !END_ERROR"},
+    {"page mark at the end", "ab\n\f", "g@fep", "[ab] @1,1,2 T T !END_ERROR"},
+    {"characters pass marks, nothing past the end", "a\n", "cc@", "a !END_ERROR @2,1,1"},
+    // Counters across line and page marks.
+    {"counters", "a\nb\fc\n\fd", "c@c@c@c@f", "a @2,1,1 b @2,2,1 c @2,1,2 d @2,1,3 T"},
+    {"a page mark ends its line and page", "ab\fcd", "g@g@", "[ab] @1,1,2 [cd] @1,2,2"},
+    {"empty lines and pages", "\n\n\f\f\nx", "c@", "x @2,2,3"},
+    {"skip lines", "a\nb\nc\nd", "S@cs@c", "S @1,3,1 c s @1,4,1 d"},
+    {"skip_line passes the page mark", "ab\n\fc", "s@c", "s @1,1,2 c"},
+    {"skip pages", "a\nb\n\fc\nd\fe", "p@cp@c@p@f", "p @1,1,2 c p @1,1,3 e @2,1,3 p @1,1,4 T"},
+    {"skip the last page without a mark", "a\nb", "p@fp", "p @1,1,2 T !END_ERROR"},
+    // Line ends and look-ahead.
+    {"end of line", "a\nb", "lcllc@l", "F a T T b @2,2,1 T"},
+    {"end of page", "a\n\fb\nc\n", "ecece@cecef", "F a T b F @2,1,2 c T !END_ERROR T T"},
+    {"end of page at a bare page mark", "a\fb", "cecf", "a T b T"},
+    {"end of file after pending marks", "\n\fx", "fef@c@", "F T F @1,1,1 x @2,1,2"},
+    {"look-ahead takes nothing", "x\ny", "k@ckk@cf", "'x' @1,1,1 x $ $ @2,1,1 y T"},
+    {"look-ahead at the end", "", "k", "$"},
+    // Strings and lines.
+    {"a string passes marks", "ab\ncd", "w@c", "[abc] @2,2,1 d"},
+    {"a string past the end", "ab", "w", "!END_ERROR"},
+    {"a line as long as the item leaves its end", "ab\ncd\n", "G@lG@G@",
+     "[ab] @3,1,1 T [] @1,2,1 [cd] @3,2,1"},
+    {"an empty line", "\nab", "g@g", "[] @1,2,1 [ab]"},
+    {"the rest of a line", "abc\nd", "cg@c", "a [bc] @1,2,1 d"},
+    {"carriage returns are characters", "a\r\nb", "g", "[a\r]"},
+    // Skipping forward with Set_Col and Set_Line.
+    {"set_col on the line", "abcdefg\n", "C@c", "C @5,1,1 e"},
+    {"set_col on a later line", "abcdef\nxy\nabcdefgh", "cccccC@c", "a b c d e C @5,3,1 e"},
+    {"set_col at the column", "abcdefg", "ccccC@c", "a b c d C @5,1,1 e"},
+    {"set_col past the end", "ab", "C", "!END_ERROR"},
+    {"set_line", "a\nb\nc", "N@c", "N @1,3,1 c"},
+    {"set_line from the middle of a line", "a\nb\nc", "ccN@c", "a b N @1,3,1 c"},
+    {"set_line on the next page", "a\nb\nc\nd\fe\nf\ng", "ccccN@c", "a b c d N @1,3,2 g"},
+    {"set_line to an unmarked last line's end", "a\nb", "N@c", "N @1,3,1 !END_ERROR"},
+    {"set_line past the end", "a\n", "N", "!END_ERROR"},
+};
+
+class Reading : public testing::TestWithParam<Reading_Case> {};
+
+TEST_P(Reading, SeesWhatTheFileHolds) {
+  const Reading_Case& c = GetParam();
+  File_Type file = Open_Input(c.text);
+  ASSERT_TRUE(Is_Open(file));
+  EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+  Close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
+
+// Between two operations the stream stands where the channel does: what
+// an operation only looked at is still in the stream for the C library's
+// reads and for other channels over it. The marks that a page end was
+// looked for are held by the channel.
+struct Stream_Case {
+  const char* what;
+  std::string_view text, ops, seen, rest;
+};
+const Stream_Case stream_cases[] = {
+    {"look ahead", "ab\ncd", "k", "'a'", "ab\ncd"},
+    {"a character", "ab\ncd", "c", "a", "b\ncd"},
+    {"the end of a line looked for", "ab\ncd", "ccl", "a b T", "\ncd"},
+    {"the end of a page looked for", "ab\ncd", "cce", "a b F", "cd"},
+    {"an integer", "12 34\n", "i", "12", " 34\n"},
+    {"an integer at a mark", "12\n34", "i", "12", "\n34"},
+    {"an integer refused", "12x", "ii", "12 !DATA_ERROR", "x"},
+    {"two integers to the end", "12 34", "iif", "12 34 T", ""},
+    {"a line", "ab\ncd\n", "g", "[ab]", "cd\n"},
+    {"set_col", "abcdefg", "C", "C", "efg"},
+};
+
+TEST(Reading_Stream, StandsWhereTheChannelDoes) {
+  for (const Stream_Case& c : stream_cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* stream = test::Temporary_Stream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fwrite(c.text.data(), c.text.size(), 1, stream), 1U);
+    std::rewind(stream);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+    EXPECT_EQ(Transcript(file, c.ops), c.seen);
+    std::string rest;
+    for (int b; (b = std::fgetc(stream)) != EOF;) rest += static_cast<char>(b);
+    EXPECT_EQ(rest, c.rest);
+    Close(file);
+  }
+}
+
+// Every byte comes back as it was, 128 .. 255 and NUL among them.
+TEST(Reading_Bytes, EveryByteButTheMarksIsACharacter) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\n' && b != '\f') all += static_cast<char>(b);
+  }
+  File_Type file = Open_Input(all);
+  std::string back(all.size(), '\0');
+  std::size_t last = 0;
+  Get_Line(file, std::span<char>(back), last);
+  EXPECT_EQ(last, all.size());
+  EXPECT_EQ(back, all);
+  EXPECT_TRUE(End_Of_File(file));
+  EXPECT_EQ(Col(file), static_cast<Count>(all.size()) + 1);
+  Close(file);
+}
+
+// The operations that read check the channel: open, then open for input;
+// Skip_Line's Spacing comes first of all.
+struct Check_Case {
+  const char* what;
+  void (*act)(File_Type);
+};
+const Check_Case check_cases[] = {
+    {"Get char",
+     [](File_Type f) {
+       char c;
+       Get(f, c);
+     }},
+    {"Get string",
+     [](File_Type f) {
+       char s[2];
+       Get(f, std::span<char>(s));
+     }},
+    {"Get_Line",
+     [](File_Type f) {
+       char s[2];
+       std::size_t last;
+       Get_Line(f, std::span<char>(s), last);
+     }},
+    {"Skip_Line", [](File_Type f) { Skip_Line(f); }},
+    {"Skip_Page", [](File_Type f) { Skip_Page(f); }},
+    {"End_Of_Line", [](File_Type f) { End_Of_Line(f); }},
+    {"End_Of_Page", [](File_Type f) { End_Of_Page(f); }},
+    {"End_Of_File", [](File_Type f) { End_Of_File(f); }},
+    {"Look_Ahead",
+     [](File_Type f) {
+       char c;
+       bool end;
+       Look_Ahead(f, c, end);
+     }},
+    {"Set_Input", [](File_Type f) { Set_Input(f); }},
+};
+
+class Input_Checks : public test::Sink_Channel {};
+
+TEST_F(Input_Checks, OpenThenOpenForInput) {
+  for (const Check_Case& c : check_cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { c.act(File_Type()); }), K::STATUS_ERROR));
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { c.act(file); }), K::MODE_ERROR));
+  }
+  EXPECT_TRUE(sink.writes.empty());
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { Skip_Line(File_Type(), 0); }),
+                                  K::CONSTRAINT_ERROR, {}, true));
+}
+
+// Output on a channel open for input fails before anything is read or
+// written.
+TEST(Input_Channel, RefusesOutput) {
+  File_Type file = Open_Input("ab");
+  const std::pair<const char*, void (*)(File_Type)> writes[] = {
+      {"Put char", [](File_Type f) { Put(f, 'x'); }},
+      {"Put string", [](File_Type f) { Put(f, "xy"); }},
+      {"Put_Line", [](File_Type f) { Put_Line(f, "xy"); }},
+      {"New_Line", [](File_Type f) { New_Line(f); }},
+      {"New_Page", [](File_Type f) { New_Page(f); }},
+      {"Put_Item", [](File_Type f) { Put_Item(f, "12"); }},
+      {"Flush", [](File_Type f) { Flush(f); }},
+      {"Set_Output", [](File_Type f) { Set_Output(f); }},
+      {"Line_Length", [](File_Type f) { Line_Length(f); }},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.first);
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { write.second(file); }), K::MODE_ERROR));
+  }
+  EXPECT_EQ(Transcript(file, "g@"), "[ab] @1,2,1");
+  Close(file);
+}
+
+// The forms without a channel read the current input.
+TEST(Current_Input, TheTwinsReadTheSelectedChannel) {
+  File_Type file = Open_Input("a\nbc\nd\fe\n");
+  Set_Input(file);
+  EXPECT_EQ(Current_Input(), file);
+  char c = '?';
+  bool end = true;
+  Look_Ahead(c, end);
+  EXPECT_FALSE(end);
+  EXPECT_EQ(c, 'a');
+  Get(c);
+  EXPECT_EQ(c, 'a');
+  EXPECT_TRUE(End_Of_Line());
+  Skip_Line();
+  char two[2];
+  Get(std::span<char>(two));
+  EXPECT_EQ(std::string(two, 2), "bc");
+  std::size_t last = 9;
+  Get_Line(std::span<char>(two), last);
+  EXPECT_EQ(last, 0U);
+  EXPECT_FALSE(End_Of_Page());
+  Get(c);
+  EXPECT_EQ(c, 'd');
+  EXPECT_TRUE(End_Of_Page());
+  Skip_Page();
+  EXPECT_FALSE(End_Of_File());
+  Get(c);
+  EXPECT_EQ(c, 'e');
+  EXPECT_TRUE(End_Of_File());
+  Close(file);
+  EXPECT_FALSE(Current_Input());
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Get(c); }), K::STATUS_ERROR));
+}
+
+}  // namespace
+}  // namespace vesk::textio

@@ -1,0 +1,349 @@
+// Channels on named files: Create, Open, Reset, Delete, Form and buffering.
+#include <cstring>
+#include <exception>
+#include <new>
+#include <vesk/runtime/heap.hpp>
+#include <vesk/textio/files.hpp>
+
+#include "runtime/fixed_text.hpp"
+#include "runtime/global_lock.hpp"
+#include "textio/channel/file_layer.hpp"
+#include "textio/channel/form.hpp"
+#include "textio/channel/platform/file_system.hpp"
+
+namespace vesk::textio {
+
+using namespace detail;
+
+namespace {
+
+std::string_view Problem_Text(File_Problem Problem) noexcept {
+  switch (Problem) {
+    case File_Problem::NOT_FOUND:
+      return "no such file";
+    case File_Problem::EXISTS:
+      return "file exists";
+    case File_Problem::IS_DIRECTORY:
+      return "is a directory";
+    case File_Problem::NOT_A_DIRECTORY:
+      return "a folder on the way is a file";
+    case File_Problem::NOT_PERMITTED:
+      return "permission denied";
+    case File_Problem::NAME_TOO_LONG:
+      return "name too long";
+    default:
+      return "cannot be opened";
+  }
+}
+
+// A failure that names the file: the location of the check, what is wrong and
+// the name, of which the end is kept when the whole does not fit.
+[[noreturn]] void Raise_About(Failure_Kind Kind, std::string_view Problem, std::string_view Name,
+                              Check_Location Where = Check_Location::current()) {
+  // The location comes first: 40 characters hold any of ours.
+  char text[Failure::Max_Message - 40];
+  vesk::detail::Fixed_Text suffix(text, sizeof text);
+  suffix.Append(" ");
+  suffix.Append(Problem);
+  suffix.Append(": ");
+  std::size_t room = sizeof text - suffix.View().size();
+  if (Name.size() > room) {
+    suffix.Append("...");
+    Name.remove_prefix(Name.size() - (room - 3));
+  }
+  suffix.Append(Name);
+  Raise_At(Kind, suffix.View(), Where);
+}
+
+[[noreturn]] void Raise_Name_Error(File_Problem Problem, std::string_view Name,
+                                   Check_Location Where = Check_Location::current()) {
+  Raise_About(Failure_Kind::NAME_ERROR, Problem_Text(Problem), Name, Where);
+}
+
+// What an Open or Create has made so far, undone when it fails: nothing is
+// left open, allocated or created.
+struct Pending_File {
+  int Descriptor = -1;
+  std::FILE* Stream = nullptr;
+  const char* Created = nullptr;  // the name of a file made here
+  Text_AFCB* Record = nullptr;
+  char* Name = nullptr;
+  char* Form = nullptr;
+  Temp_File_Entry* Entry = nullptr;
+
+  Pending_File() = default;
+  Pending_File(const Pending_File&) = delete;
+  Pending_File& operator=(const Pending_File&) = delete;
+  ~Pending_File() {
+    if (Stream != nullptr) {
+      std::fclose(Stream);
+    } else if (Descriptor >= 0) {
+      Close_Descriptor(Descriptor);
+    }
+    if (Created != nullptr) Remove_File(Created);
+    // A buffer of ours is the stream's own unless it came with a sharer.
+    if (Record != nullptr && Record->Next_Sharer == nullptr) Free(Record->Buffer);
+    Free(Entry);
+    Free(Form);
+    Free(Name);
+    Free(Record);
+  }
+
+  // Everything now belongs to the channel.
+  void Keep() noexcept {
+    Descriptor = -1;
+    Stream = nullptr;
+    Created = nullptr;
+    Record = nullptr;
+    Name = Form = nullptr;
+    Entry = nullptr;
+  }
+};
+
+char* Copy_Of(std::string_view Text) {
+  auto* copy = static_cast<char*>(Alloc(static_cast<std::uint32_t>(Text.size() + 1)));
+  if (!Text.empty()) std::memcpy(copy, Text.data(), Text.size());
+  copy[Text.size()] = '\0';
+  return copy;
+}
+
+// The channel open on the file of this full name that this one would share a
+// stream with, if any; USE_ERROR when either refuses to share. Under the
+// global lock.
+Text_AFCB* Sharer_Of(const char* Full, Shared_Status_Type Shared, File_Mode Mode) {
+  Text_AFCB* sharer = nullptr;
+  for (Text_AFCB* other = Open_Files; other != nullptr; other = other->Next) {
+    if (other->Is_Standard_Channel || other->Name == nullptr || std::strcmp(other->Name, Full) != 0)
+      continue;
+    if (Shared == Shared_Status_Type::NO || other->Shared_Status == Shared_Status_Type::NO)
+      Raise_At(Failure_Kind::USE_ERROR);
+    if (Shared == Shared_Status_Type::YES && other->Shared_Status == Shared_Status_Type::YES)
+      sharer = other;
+  }
+  // One stream is read or written, not both.
+  if (sharer != nullptr && (sharer->Mode == File_Mode::IN_FILE) != (Mode == File_Mode::IN_FILE))
+    Raise_At(Failure_Kind::USE_ERROR);
+  return sharer;
+}
+
+void Fresh_Counters(Text_AFCB& File) noexcept {
+  File.Page = File.Line = File.Col = 1;
+  File.Line_Length = File.Page_Length = Unbounded;
+  File.Line_Mark_Pending = File.Page_Mark_Pending = false;
+}
+
+void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form,
+                bool Creating) {
+  if (File) Raise_At(Failure_Kind::STATUS_ERROR);
+  Parsed_Form form;
+  if (!Parse_Form(Form, form)) Raise_At(Failure_Kind::USE_ERROR);
+  // A text channel reads or writes; a file made to be read would be empty.
+  if (Mode == File_Mode::INOUT_FILE || (Creating && Mode == File_Mode::IN_FILE))
+    Raise_At(Failure_Kind::USE_ERROR);
+
+  // Step 1: the file, opened before anything is checked that needs it, and
+  // neither emptied nor kept until every check has passed.
+  Pending_File pending;
+  char name[Max_File_Name];
+  char full[Max_File_Name];
+  bool temporary = Creating && Name.empty();
+  if (temporary) {
+    File_Problem problem = Create_Temporary(Mode, name, sizeof name, pending.Descriptor);
+    if (problem != File_Problem::NONE) Raise_Name_Error(problem, name);
+    pending.Created = name;
+  } else {
+    if (Name.empty()) Raise_Name_Error(File_Problem::NOT_FOUND, Name);
+    if (Name.size() >= sizeof name) Raise_Name_Error(File_Problem::NAME_TOO_LONG, Name);
+    // A NUL would end the name early: the system would open another file.
+    if (Name.find('\0') != std::string_view::npos) Raise_Name_Error(File_Problem::OTHER, Name);
+    std::memcpy(name, Name.data(), Name.size());
+    name[Name.size()] = '\0';
+    File_Problem problem = Open_Existing(name, Mode, pending.Descriptor);
+    // Made anew only when there is none; one made by another process in
+    // between is opened as it is.
+    for (int tries = 0; Creating && problem == File_Problem::NOT_FOUND && tries < 4; ++tries) {
+      problem = Create_New(name, Mode, pending.Descriptor);
+      if (problem == File_Problem::NONE) {
+        pending.Created = name;
+        break;
+      }
+      if (problem == File_Problem::EXISTS) problem = Open_Existing(name, Mode, pending.Descriptor);
+    }
+    if (problem != File_Problem::NONE) Raise_Name_Error(problem, Name);
+  }
+  if (!Full_Name(name, full, sizeof full)) Raise_Name_Error(File_Problem::OTHER, name);
+
+  // Step 2: the checks against the other channels, and the chaining, under
+  // one hold of the lock, so that two threads cannot both open a file that
+  // must not be shared.
+  Global_Lock_Guard lock;
+  Text_AFCB* sharer = Sharer_Of(full, form.Shared, Mode);
+  std::FILE* stream;
+  if (sharer != nullptr) {
+    Close_Descriptor(pending.Descriptor);
+    pending.Descriptor = -1;
+    stream = sharer->Stream;
+  } else {
+    stream = pending.Stream = Stream_Over(pending.Descriptor, Mode);
+    if (stream == nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  }
+
+  // Step 3: the record and what it holds.
+  auto* f = pending.Record = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
+  f->Name = pending.Name = Copy_Of(full);
+  f->Form = pending.Form = Copy_Of(form.View());
+  if (temporary) {
+    pending.Entry = new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr};
+  }
+  f->Stream = stream;
+  f->Mode = Mode;
+  f->Is_Regular_File = Is_Regular_Stream(stream);
+  f->Is_Temporary = temporary;
+  f->Is_Text_Mode = true;
+  f->Shared_Status = form.Shared;
+  f->Access_Kind = 'T';
+  f->Self_Handle = File_Type(f);
+  f->Temp_Entry = pending.Entry;
+
+  // Step 4: the stream's buffering, then the emptying of an existing file,
+  // the last step that can fail.
+  if (sharer != nullptr) {
+    f->Buffer_Mode = sharer->Buffer_Mode;
+    f->Buffer = sharer->Buffer;
+    Join_Sharers(*f, *sharer);
+    if (form.Names_Buffering && form.Buffer_Mode != f->Buffer_Mode) {
+      Channel_Guard guard(*f);
+      if (std::fflush(stream) != 0 || !Apply_Buffering(*f, form.Buffer_Mode)) {
+        Leave_Sharers(*f);
+        f->Buffer = nullptr;  // the sharer's
+        Raise_At(Failure_Kind::USE_ERROR);
+      }
+    }
+  } else {
+    if (!Apply_Buffering(*f, form.Buffer_Mode)) Raise_At(Failure_Kind::USE_ERROR);
+    if (Mode == File_Mode::OUT_FILE && f->Is_Regular_File && pending.Created == nullptr &&
+        !Empty_File(stream))
+      Raise_Name_Error(File_Problem::NOT_PERMITTED, full);
+  }
+
+  // A named file has nothing to do with the standard streams: they are still
+  // set up at their first use.
+  Chain_File(*f);
+  if (pending.Entry != nullptr) Add_Temp_File(*pending.Entry);
+  pending.Keep();
+  File = File_Type(f);
+}
+
+}  // namespace
+
+void Create(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form) {
+  Open_Named(File, Mode, Name, Form, true);
+}
+
+void Open(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form) {
+  Open_Named(File, Mode, Name, Form, false);
+}
+
+void Reset(File_Type& File, File_Mode Mode) {
+  Check_File_Open(File);
+  if (Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  Text_AFCB& f = *File.Record();
+  // A standard channel, or one over the program's own stream, has no name
+  // to open again: it keeps its stream and its mode.
+  bool named = !f.Is_Standard_Channel && f.Name != nullptr;
+  if (!named && Mode != f.Mode) Raise_At(Failure_Kind::USE_ERROR);
+  // Another channel writes to the same stream: it cannot be taken away.
+  if (named && f.Next_Sharer != nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  {
+    Channel_Guard guard(f);
+    Terminate_Line(f);
+    if (!named) {
+      if (f.Mode != File_Mode::IN_FILE && f.Buffer_Mode != Buffering::NONE &&
+          std::fflush(f.Stream) != 0)
+        Raise_At(Failure_Kind::DEVICE_ERROR);
+      Fresh_Counters(f);
+      return;
+    }
+  }
+
+  // The file opened anew before the old stream is let go: a file that can no
+  // longer be opened leaves the channel as it was.
+  int descriptor = -1;
+  File_Problem problem = Open_Existing(f.Name, Mode, descriptor);
+  if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name);
+  std::FILE* stream = Stream_Over(descriptor, Mode);
+  if (stream == nullptr) {
+    Close_Descriptor(descriptor);
+    Raise_At(Failure_Kind::USE_ERROR);
+  }
+  Global_Lock_Guard lock;
+  // Its buffer is ours, and goes to the new stream once the old one is closed.
+  int close_result = std::fclose(f.Stream);
+  f.Stream = stream;
+  f.Mode = Mode;
+  f.Is_Regular_File = Is_Regular_Stream(stream);
+  Fresh_Counters(f);
+  bool buffered = Apply_Buffering(f, f.Buffer_Mode);
+  bool emptied = Mode != File_Mode::OUT_FILE || !f.Is_Regular_File || Empty_File(stream);
+  if (close_result != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+  if (!buffered) Raise_At(Failure_Kind::USE_ERROR);
+  if (!emptied) Raise_Name_Error(File_Problem::NOT_PERMITTED, f.Name);
+}
+
+void Reset(File_Type& File) {
+  Check_File_Open(File);
+  Reset(File, File.Record()->Mode);
+}
+
+void Delete(File_Type& File) {
+  Check_File_Open(File);
+  Text_AFCB& f = *File.Record();
+  if (f.Is_Standard_Channel || f.Name == nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  // The other channel on the file would write to nothing.
+  if (f.Next_Sharer != nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  // A temporary file goes with its channel.
+  bool temporary = f.Temp_Entry != nullptr;
+
+  const char* kept = nullptr;
+  std::exception_ptr closing;
+  try {
+    Close_Channel(File, &kept);
+  } catch (...) {
+    // A failed line mark leaves the channel open, and the file with it.
+    if (kept == nullptr) throw;
+    closing = std::current_exception();
+  }
+  bool removed = temporary || Remove_File(kept);
+  char name[Max_File_Name];
+  std::size_t length = std::strlen(kept);
+  std::memcpy(name, kept, length);
+  Free(const_cast<char*>(kept));
+  if (closing) std::rethrow_exception(closing);
+  if (!removed) Raise_About(Failure_Kind::USE_ERROR, "cannot be removed", {name, length});
+}
+
+std::string_view Form(File_Type File) {
+  Check_File_Open(File);
+  return File.Record()->Form != nullptr ? std::string_view(File.Record()->Form)
+                                        : std::string_view();
+}
+
+void Set_Buffering(File_Type File, Buffering Mode) {
+  if (Mode != Buffering::NONE && Mode != Buffering::LINE && Mode != Buffering::FULL)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  Check_File_Open(File);
+  Text_AFCB& f = *File.Record();
+  Global_Lock_Guard lock;
+  Channel_Guard guard(f);
+  if (f.Mode != File_Mode::IN_FILE && std::fflush(f.Stream) != 0)
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+  if (!Apply_Buffering(f, Mode)) Raise_At(Failure_Kind::USE_ERROR);
+}
+
+Buffering Buffering_Of(File_Type File) {
+  Check_File_Open(File);
+  Global_Lock_Guard lock;
+  return File.Record()->Buffer_Mode;
+}
+
+}  // namespace vesk::textio

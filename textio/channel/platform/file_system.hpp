@@ -1,0 +1,54 @@
+// The file system under the named channels: opening and creating files by
+// name, temporary files, full names and removal. One definition per platform,
+// in file_system_*.cpp. Nothing here raises or allocates; what went wrong
+// comes back as a File_Problem for the caller to report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vesk/textio/types.hpp>
+
+namespace vesk::textio::detail {
+
+enum class File_Problem : std::uint8_t {
+  NONE,
+  NOT_FOUND,
+  EXISTS,
+  IS_DIRECTORY,
+  NOT_A_DIRECTORY,
+  NOT_PERMITTED,
+  NAME_TOO_LONG,
+  OTHER,
+};
+
+// The longest name kept, its final NUL included.
+inline constexpr std::size_t Max_File_Name = 4096;
+
+// A descriptor of the file of this name, opened for Mode (IN_FILE, OUT_FILE
+// or APPEND_FILE) without creating or truncating it. A directory is refused.
+File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor) noexcept;
+// A new file of this name, made with the usual permissions under the umask;
+// EXISTS when there is one already.
+File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexcept;
+// A new file of a name no other process can have taken, in the system's
+// folder for temporary files; its name (Size bytes at most) goes to Name,
+// also when that fails.
+File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
+                              int& Descriptor) noexcept;
+// The full name of the existing file of this name, in Size bytes at most.
+bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept;
+
+// A stream for Mode over the descriptor, which it then owns; null on failure,
+// when the descriptor is still the caller's to close.
+std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept;
+void Close_Descriptor(int Descriptor) noexcept;
+// Empties the regular file under a stream in which nothing was written yet.
+bool Empty_File(std::FILE* Stream) noexcept;
+bool Remove_File(const char* Name) noexcept;
+
+// Where the C library has no line buffering of its own (it takes it for full
+// buffering), the channel flushes after each line it ends; elsewhere nothing.
+bool Flush_Ended_Line(std::FILE* Stream) noexcept;
+
+}  // namespace vesk::textio::detail

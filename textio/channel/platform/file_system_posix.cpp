@@ -1,0 +1,131 @@
+// The file system of POSIX systems. A name goes to open() as it is: no shell,
+// no expansion.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/channel/platform/file_system.hpp"
+
+namespace vesk::textio::detail {
+
+namespace {
+
+int Access_Flags(File_Mode Mode) noexcept {
+  // Not inherited by programs the user starts, and never a controlling
+  // terminal.
+  constexpr int Always = O_CLOEXEC | O_NOCTTY;
+  switch (Mode) {
+    case File_Mode::IN_FILE:
+      return O_RDONLY | Always;
+    case File_Mode::APPEND_FILE:
+      return O_WRONLY | O_APPEND | Always;
+    default:
+      return O_WRONLY | Always;
+  }
+}
+
+File_Problem Problem_Of(int Error) noexcept {
+  switch (Error) {
+    case ENOENT:
+      return File_Problem::NOT_FOUND;
+    case EEXIST:
+      return File_Problem::EXISTS;
+    case EISDIR:
+      return File_Problem::IS_DIRECTORY;
+    case ENOTDIR:
+      return File_Problem::NOT_A_DIRECTORY;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return File_Problem::NOT_PERMITTED;
+    case ENAMETOOLONG:
+      return File_Problem::NAME_TOO_LONG;
+    default:
+      return File_Problem::OTHER;
+  }
+}
+
+File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept {
+  int fd;
+  do {
+    fd = open(Name, Flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Problem_Of(errno);
+  // A directory opens for reading; it is still no file of text.
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
+    return File_Problem::IS_DIRECTORY;
+  }
+  Descriptor = fd;
+  return File_Problem::NONE;
+}
+
+}  // namespace
+
+File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode), Descriptor);
+}
+
+File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode) | O_CREAT | O_EXCL, Descriptor);
+}
+
+File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
+                              int& Descriptor) noexcept {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  constexpr const char* Pattern = "/vesk-XXXXXX";
+  std::size_t folder_length = std::strlen(folder);
+  if (folder_length + std::strlen(Pattern) + 1 > Size) {
+    std::memcpy(Name, folder, Size - 1);
+    Name[Size - 1] = '\0';
+    return File_Problem::NAME_TOO_LONG;
+  }
+  std::memcpy(Name, folder, folder_length);
+  std::strcpy(Name + folder_length, Pattern);
+  // mkstemp makes the file itself, readable and writable by its owner only,
+  // under a name nobody else holds.
+  int fd = mkostemp(Name, O_CLOEXEC);
+  if (fd < 0) return Problem_Of(errno);
+  if (Mode == File_Mode::APPEND_FILE) fcntl(fd, F_SETFL, O_APPEND);
+  Descriptor = fd;
+  return File_Problem::NONE;
+}
+
+bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
+  char resolved[PATH_MAX];
+  if (realpath(Name, resolved) == nullptr) return false;
+  std::size_t length = std::strlen(resolved);
+  if (length + 1 > Size) return false;
+  std::memcpy(Full, resolved, length + 1);
+  return true;
+}
+
+std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept {
+  const char* mode = Mode == File_Mode::IN_FILE ? "r" : Mode == File_Mode::APPEND_FILE ? "a" : "w";
+  return fdopen(Descriptor, mode);
+}
+
+void Close_Descriptor(int Descriptor) noexcept {
+  close(Descriptor);
+}
+
+bool Empty_File(std::FILE* Stream) noexcept {
+  return ftruncate(fileno(Stream), 0) == 0;
+}
+
+bool Remove_File(const char* Name) noexcept {
+  return unlink(Name) == 0;
+}
+
+bool Flush_Ended_Line(std::FILE*) noexcept {
+  return true;
+}
+
+}  // namespace vesk::textio::detail

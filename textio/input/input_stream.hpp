@@ -1,0 +1,167 @@
+// The reading side of a channel: bytes from its stream, one byte of
+// look-ahead held in the record for the length of an operation, and the
+// line and page marks read ahead and held in the record's pending flags.
+// Every step here runs under the caller's Input_Guard (or Channel_Guard and
+// Byte_Ahead_Returned). Internal to textio.
+//
+// A line ends at a line mark (10), at a page mark (12), which also ends the
+// page, or at the end of the file; a page mark right after a line mark ends
+// the page of that line. The end of the file ends the last line and page.
+#pragma once
+
+#include <cstdio>
+#include <vesk/runtime/failure.hpp>
+
+#include "textio/channel/file_layer.hpp"
+
+namespace vesk::textio::detail {
+
+inline constexpr int Line_Mark = '\n';
+inline constexpr int Page_Mark = '\f';
+// What Next_Char gives at the end of a line (and of the file).
+inline constexpr int No_Char = -1;
+
+inline void Check_Read_Status(File_Type File) {
+  if (!File) [[unlikely]]
+    Raise_At(Failure_Kind::STATUS_ERROR);
+  if (File.Record()->Mode != File_Mode::IN_FILE) [[unlikely]]
+    Raise_At(Failure_Kind::MODE_ERROR);
+}
+
+// The next byte of the stream, or EOF at its end; a failed read is
+// DEVICE_ERROR. The stream's unlocked read: the caller's guard holds its
+// lock whenever another thread may run.
+inline int Read_Byte(Text_AFCB& File) {
+  if (File.Byte_Ahead != Text_AFCB::No_Byte_Ahead) {
+    const int c = File.Byte_Ahead;
+    File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+    return c;
+  }
+  const int c = Unlocked_Getc(File.Stream);
+  if (c == EOF && std::ferror(File.Stream)) [[unlikely]]
+    Raise_At(Failure_Kind::DEVICE_ERROR);
+  return c;
+}
+
+// The next byte, left to be read: held in the record until the operation
+// ends (Byte_Ahead_Returned), rather than pushed back into the stream for
+// every look.
+inline int Peek_Byte(Text_AFCB& File) {
+  if (File.Byte_Ahead == Text_AFCB::No_Byte_Ahead) File.Byte_Ahead = Read_Byte(File);
+  return File.Byte_Ahead;
+}
+
+// Gives the byte read ahead back to the stream (its one byte of push-back)
+// when the scope is left, however it is left: between operations the stream
+// stands where the channel does, for stdio and for other channels over it.
+class Byte_Ahead_Returned {
+ public:
+  explicit Byte_Ahead_Returned(Text_AFCB& File) noexcept : file_(File) {}
+  ~Byte_Ahead_Returned() {
+    if (file_.Byte_Ahead >= 0) std::ungetc(file_.Byte_Ahead, file_.Stream);
+    file_.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+  }
+  Byte_Ahead_Returned(const Byte_Ahead_Returned&) = delete;
+  Byte_Ahead_Returned& operator=(const Byte_Ahead_Returned&) = delete;
+
+ private:
+  Text_AFCB& file_;
+};
+
+// What an input operation holds: the channel's lock, and the byte read
+// ahead given back before the lock is let go.
+class Input_Guard {
+ public:
+  explicit Input_Guard(Text_AFCB& File) noexcept : lock_(File), ahead_(File) {}
+
+ private:
+  Channel_Guard lock_;
+  Byte_Ahead_Returned ahead_;
+};
+
+// Takes the line mark or bare page mark that comes next into the pending
+// flags, with a page mark that follows a line mark.
+inline void Read_Marks_Ahead(Text_AFCB& File) {
+  const int c = Read_Byte(File);
+  File.Line_Mark_Pending = true;
+  if (c == Page_Mark || Peek_Byte(File) == Page_Mark) {
+    if (c != Page_Mark) Read_Byte(File);
+    File.Page_Mark_Pending = true;
+  }
+}
+
+// The next character of the current line, not taken; No_Char at the end of
+// the line.
+inline int Next_Char(Text_AFCB& File) {
+  if (File.Line_Mark_Pending) return No_Char;
+  const int c = Peek_Byte(File);
+  return c == Line_Mark || c == Page_Mark || c == EOF ? No_Char : c;
+}
+
+// Takes the character that Next_Char gave.
+inline void Take_Char(Text_AFCB& File) {
+  if (File.Col == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  Read_Byte(File);
+  ++File.Col;
+}
+
+// Takes the character that Next_Char gave, and gives the next one as
+// Next_Char would: the step of a loop over the characters of a line.
+inline int Take_Then_Next(Text_AFCB& File) {
+  if (File.Col == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  ++File.Col;
+  // The byte taken is the one held ahead: the next comes from the stream.
+  File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+  const int c = Peek_Byte(File);
+  return c == Line_Mark || c == Page_Mark || c == EOF ? No_Char : c;
+}
+
+inline bool At_Line_End(Text_AFCB& File) {
+  return Next_Char(File) == No_Char;
+}
+
+// At the end of the line, before nothing or a page mark: the end of a page.
+inline bool At_Page_End(Text_AFCB& File) {
+  if (!File.Line_Mark_Pending) {
+    const int c = Peek_Byte(File);
+    if (c == EOF) return true;
+    if (c != Line_Mark && c != Page_Mark) return false;
+    Read_Marks_Ahead(File);
+  }
+  return File.Page_Mark_Pending || Peek_Byte(File) == EOF;
+}
+
+// Nothing but marks before the end of the file: at most a line mark and a
+// page mark.
+inline bool At_File_End(Text_AFCB& File) {
+  if (!File.Line_Mark_Pending) {
+    const int c = Peek_Byte(File);
+    if (c == EOF) return true;
+    if (c != Line_Mark && c != Page_Mark) return false;
+    Read_Marks_Ahead(File);
+  }
+  return Peek_Byte(File) == EOF;
+}
+
+// Passes the end of the current line, at which the channel stands: Line one
+// up and Col 1, or a new page. At the end of the file it only counts the
+// line.
+inline void Pass_Line_End(Text_AFCB& File) {
+  if (!File.Line_Mark_Pending && Peek_Byte(File) != EOF) Read_Marks_Ahead(File);
+  const bool page = File.Page_Mark_Pending;
+  if (page ? File.Page == Count_Last : File.Line == Count_Last) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  File.Line_Mark_Pending = false;
+  File.Page_Mark_Pending = false;
+  File.Col = 1;
+  if (page) {
+    File.Line = 1;
+    ++File.Page;
+  } else {
+    ++File.Line;
+  }
+}
+
+}  // namespace vesk::textio::detail

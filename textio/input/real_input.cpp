@@ -1,0 +1,142 @@
+// Real Get: the literal taken by the shared reader, its syntax already
+// checked, then rounded once. Decimal float and double literals go to
+// std::from_chars, which rounds correctly and allocates nothing; based
+// literals and long double, whose from_chars goes through strtold and the
+// C locale where it exists at all, are rounded here exactly.
+#include <charconv>
+#include <limits>
+#include <system_error>
+#include <vesk/runtime/failure.hpp>
+#include <vesk/textio/real_input.hpp>
+
+#include "textio/input/exact_binary.hpp"
+#include "textio/input/input_stream.hpp"
+#include "textio/input/literal_read.hpp"
+#include "textio/input/literal_scan.hpp"
+
+namespace vesk::textio::detail {
+namespace {
+
+// The decimal digits, without point or underscores, and an exponent that
+// puts the point back: "12.5E1" becomes "125e0". From_Chars_Text: digits +
+// 'e' + exponent sign + at most 6 exponent digits = 767 + 1 + 1 + 6.
+constexpr std::size_t From_Chars_Text = Max_Literal + 8;
+
+template <typename T>
+bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
+  char text[From_Chars_Text];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < Parts.Digit_Count; ++i)
+    text[n++] = static_cast<char>('0' + Parts.Digits[i]);
+  text[n++] = 'e';
+  const auto [end, error] = std::to_chars(text + n, text + sizeof text, Scale);
+  (void)error;
+  T value{};
+  const auto result = std::from_chars(text, end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Past the largest value, or so small that it rounds to zero: which of
+    // the two is plain from where the first digit stands.
+    if (static_cast<long>(Parts.Digit_Count) + Scale > 0) return false;
+    value = T(0);
+  }
+  Item = value;
+  return true;
+}
+
+template <typename T>
+T Real_Of(const Literal_Text& Literal) {
+  if constexpr (!std::is_same_v<T, long double>) {
+    // A decimal literal without underscores is from_chars' own syntax but
+    // for a leading sign; only a value out of its range needs the parts.
+    if (Literal.Plain) {
+      const char* text = Literal.Text;
+      const char* const end = text + Literal.Length;
+      const bool negative = *text == '-';
+      if (*text == '+' || *text == '-') ++text;
+      T value{};
+      const auto result = std::from_chars(text, end, value);
+      if (result.ec == std::errc() && result.ptr == end) return negative ? -value : value;
+    }
+  }
+  Literal_Parts parts;
+  Split_Literal(Literal.Text, Literal.Length, parts);
+  if (parts.Base_Too_Large || parts.Base < 2) Raise_At(Failure_Kind::DATA_ERROR);
+  for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
+    if (parts.Digits[i] >= parts.Base) Raise_At(Failure_Kind::DATA_ERROR);
+  }
+  const long scale = parts.Exponent - static_cast<long>(parts.Fraction_Digits);
+  T value{};
+  bool fits = true;
+  if (parts.Digit_Count == 0) {
+    value = T(0);
+  } else if constexpr (!std::is_same_v<T, long double>) {
+    if (parts.Base == 10) {
+      fits = Decimal_From_Chars(parts, scale, value);
+    } else {
+      fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
+             Rounded_Range::In_Range;
+    }
+  } else {
+    fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
+           Rounded_Range::In_Range;
+  }
+  if (!fits) Raise_At(Failure_Kind::DATA_ERROR);
+  return parts.Negative ? -value : value;
+}
+
+template <typename T>
+void Get_Real(File_Type File, T& Item, int Width) {
+  Check_Read_Status(File);
+  Text_AFCB& f = *File.Record();
+  Literal_Text literal;
+  Input_Guard guard(f);
+  Read_Literal(f, Literal_Kind::Real, Width, literal);
+  Item = Real_Of<T>(literal);
+}
+
+template <typename T>
+void Get_Real(std::string_view From, T& Item, std::size_t& Last) {
+  Literal_Text literal;
+  const std::size_t last = Read_Literal(From, Literal_Kind::Real, literal);
+  Item = Real_Of<T>(literal);
+  Last = last;
+}
+
+}  // namespace
+}  // namespace vesk::textio::detail
+
+namespace vesk::textio {
+
+using detail::Current_In;
+using detail::Get_Real;
+using detail::Selected;
+
+void Get(File_Type File, float& Item, Field Width) {
+  Get_Real(File, Item, Width);
+}
+void Get(File_Type File, double& Item, Field Width) {
+  Get_Real(File, Item, Width);
+}
+void Get(File_Type File, long double& Item, Field Width) {
+  Get_Real(File, Item, Width);
+}
+void Get(float& Item, Field Width) {
+  Get_Real(Selected(Current_In), Item, Width);
+}
+void Get(double& Item, Field Width) {
+  Get_Real(Selected(Current_In), Item, Width);
+}
+void Get(long double& Item, Field Width) {
+  Get_Real(Selected(Current_In), Item, Width);
+}
+void Get(std::string_view From, float& Item, std::size_t& Last) {
+  Get_Real(From, Item, Last);
+}
+void Get(std::string_view From, double& Item, std::size_t& Last) {
+  Get_Real(From, Item, Last);
+}
+void Get(std::string_view From, long double& Item, std::size_t& Last) {
+  Get_Real(From, Item, Last);
+}
+
+}  // namespace vesk::textio
