@@ -1,9 +1,11 @@
 // The real builder on the software extended arithmetic against the same
 // builder on the x87 unit: byte-identical images for the edge families of
 // single-precision values and a strided sample of all bit patterns, in each
-// format of the exhaustive check (tests/equivalence).
+// format of the exhaustive check (tests/equivalence), and for random
+// doubles and 80-bit patterns.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,34 +106,63 @@ std::vector<Family> Edge_Families() {
   return families;
 }
 
-// Checks every format; reports the first few differences.
+// Checks every format, or `count` of them from `first` on; reports the
+// first few differences.
+template <class T>
 class Comparison {
  public:
-  void Check(const char* family, std::uint32_t bits) {
-    for (const Format& format : Formats) {
-      if (Same_Images(bits, format, hard_, soft_) || ++failures_ > 10) continue;
-      ADD_FAILURE() << family << ": " << Describe(bits, format, hard_, soft_);
+  void Check(const char* family, T value, std::size_t first = 0,
+             std::size_t count = std::size(Formats)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Format& format = Formats[(first + i) % std::size(Formats)];
+      if (Same_Images(value, format, hard_, soft_) || ++failures_ > 10) continue;
+      ADD_FAILURE() << family << ": " << Describe(value, format, hard_, soft_);
     }
   }
 
  private:
-  Image hard_, soft_;
+  Image_Of<T> hard_, soft_;
   int failures_ = 0;
 };
 
 TEST(Extended_Equivalence, EdgeFamiliesGiveTheSameImages) {
-  Comparison comparison;
+  Comparison<float> comparison;
   for (const Family& family : Edge_Families()) {
-    for (const std::uint32_t bits : family.Patterns) comparison.Check(family.Name, bits);
+    for (const std::uint32_t bits : family.Patterns) {
+      comparison.Check(family.Name, std::bit_cast<float>(bits));
+    }
   }
 }
 
 TEST(Extended_Equivalence, StridedSampleGivesTheSameImages) {
   // A prime stride visits every exponent and a spread of significands.
   const std::uint64_t stride = Sanitized ? 65'521 : 1'021;
-  Comparison comparison;
+  Comparison<float> comparison;
   for (std::uint64_t pattern = 12'345; pattern < (std::uint64_t{1} << 32); pattern += stride) {
-    comparison.Check("strided sample", static_cast<std::uint32_t>(pattern));
+    comparison.Check("strided sample", std::bit_cast<float>(static_cast<std::uint32_t>(pattern)));
+  }
+}
+
+// Random doubles over every exponent and beside the powers of ten, each in
+// three of the formats in turn.
+TEST(Extended_Equivalence, RandomDoublesGiveTheSameImages) {
+  std::mt19937_64 random(1074);
+  Comparison<double> comparison;
+  const int count = Sanitized ? 20'000 : 1'000'000;
+  for (int i = 0; i < count; ++i) {
+    comparison.Check("random doubles", Random_Double(random), static_cast<std::size_t>(i) * 3, 3);
+  }
+}
+
+// Random 80-bit patterns: subnormals, pseudo-denormals, the encodings that
+// the unit refuses, the top of the range and values beside powers of ten.
+TEST(Extended_Equivalence, RandomExtendedPatternsGiveTheSameImages) {
+  std::mt19937_64 random(16445);
+  Comparison<long double> comparison;
+  const int count = Sanitized ? 10'000 : 250'000;
+  for (int i = 0; i < count; ++i) {
+    comparison.Check("random 80-bit patterns", Random_Long_Double(random),
+                     static_cast<std::size_t>(i) * 3, 3);
   }
 }
 

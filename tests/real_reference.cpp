@@ -1,6 +1,7 @@
 #include "tests/real_reference.hpp"
 
 #include <bit>
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -9,7 +10,16 @@
 
 namespace vesk::test {
 
+using textio::detail::Extended_Value;
+
 namespace {
+
+constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+// The unit of the subnormals, 2^-16445, and the largest exponent of a
+// normalised significand's last bit, (2^64 - 1) * 2^16320 being the largest
+// finite value.
+constexpr int Subnormal_Unit = -16445;
+constexpr int Max_Unit = 16320;
 
 int Bit_Length(U128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
@@ -17,30 +27,52 @@ int Bit_Length(U128 v) {
   return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
+Reference_Extended Infinity() {
+  return {Top, 0, true};
+}
+
+// v * 2^exponent, exactly, when it has at most 64 bits.
+Reference_Extended Exact(U128 v, int exponent) {
+  if (v == 0) return {0, 0};
+  const int shift = 64 - Bit_Length(v);
+  if (shift < 0) std::abort();
+  return {static_cast<std::uint64_t>(v) << shift, exponent - shift};
+}
+
 // v * 2^exponent plus something positive below v's last bit when `sticky`,
-// rounded to 64 bits, ties to even.
+// rounded to 64 bits, ties to even, and to a multiple of the subnormal unit
+// at the least; an infinity from 2^16384 on.
 Reference_Extended Round(U128 v, int exponent, bool sticky) {
-  if (v == 0) std::abort();
+  if (v == 0) {
+    if (sticky) std::abort();  // no caller drops bits from a zero
+    return {0, 0};
+  }
   const int length = Bit_Length(v);
-  if (length <= 64) {
+  int drop = length - 64;
+  if (exponent + drop < Subnormal_Unit) drop = Subnormal_Unit - exponent;
+  if (drop <= 0) {
     if (sticky) std::abort();  // no caller drops bits from a short value
-    const int shift = 64 - length;
-    return {static_cast<std::uint64_t>(v) << shift, exponent - shift};
+    const Reference_Extended r = Exact(v, exponent);
+    return r.Exponent > Max_Unit ? Infinity() : r;
   }
-  const int drop = length - 64;
-  std::uint64_t kept = static_cast<std::uint64_t>(v >> drop);
-  const U128 rest = v & ((U128{1} << drop) - 1);
-  const U128 half = U128{1} << (drop - 1);
-  const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
-  int e = exponent + drop;
-  if (up) {
-    ++kept;
-    if (kept == 0) {
-      kept = std::uint64_t{1} << 63;
-      ++e;
-    }
+  U128 kept = 0;
+  bool up = false;
+  if (drop > length) {
+    // v is below a quarter of the last kept bit (drop >= length + 1).
+  } else {
+    kept = drop == 128 ? U128{0} : v >> drop;
+    const U128 rest = drop == 128 ? v : v & ((U128{1} << drop) - 1);
+    const U128 half = U128{1} << (drop - 1);
+    up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
   }
-  return {kept, e};
+  if (up) kept += 1;
+  if (kept == 0) return {0, 0};
+  if (Bit_Length(kept) == 65) {  // the carry out of 2^64 - 1
+    kept >>= 1;
+    ++drop;
+  }
+  const Reference_Extended r = Exact(kept, exponent + drop);
+  return r.Exponent > Max_Unit ? Infinity() : r;
 }
 
 Reference_Extended Add(Reference_Extended a, Reference_Extended b) {
@@ -66,26 +98,25 @@ bool Less(Reference_Extended a, Reference_Extended b) {
   return a.Exponent != b.Exponent ? a.Exponent < b.Exponent : a.Significand < b.Significand;
 }
 
+const Reference_Extended One_Half = {Top, -64};
+
 }  // namespace
 
 Reference_Extended Reference_Extended::Of(float f) noexcept {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f) & 0x7FFF'FFFFU;
-  const std::uint32_t biased = bits >> 23;
-  const std::uint32_t fraction = bits & 0x7F'FFFFU;
-  if (biased == 0) return Round(fraction, -149, false);
-  return Round(fraction | 0x80'0000U, static_cast<int>(biased) - 150, false);
+  return Of(Extended_Of(f));
 }
 
 Reference_Extended Reference_Extended::Of(double d) noexcept {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d) & 0x7FFF'FFFF'FFFF'FFFFU;
-  const auto biased = static_cast<int>(bits >> 52);
-  const std::uint64_t fraction = bits & 0xF'FFFF'FFFF'FFFFU;
-  if (biased == 0) return Round(fraction, -1074, false);
-  return Round(fraction | 0x10'0000'0000'0000U, biased - 1075, false);
+  return Of(Extended_Of(d));
 }
 
-Reference_Extended Reference_Extended::Of(const textio::detail::Extended_Value& e) noexcept {
-  return Round(e.Significand, (e.Biased_Exponent == 0 ? 1 : e.Biased_Exponent) - 16383 - 63, false);
+Reference_Extended Reference_Extended::Of(const Extended_Value& e) noexcept {
+  if (e.Biased_Exponent == textio::detail::Extended_Special_Exponent) {
+    if (e.Significand != Top) std::abort();
+    return Infinity();
+  }
+  const int biased = e.Biased_Exponent == 0 ? 1 : e.Biased_Exponent;
+  return Round(e.Significand, biased - textio::detail::Extended_Bias - 63, false);
 }
 
 Reference_Extended Reference_Extended::Power(int k) noexcept {
@@ -95,6 +126,7 @@ Reference_Extended Reference_Extended::Power(int k) noexcept {
 }
 
 Reference_Extended Reference_Extended::Times_Power(int k) const noexcept {
+  if (Infinite) return *this;
   const Reference_Extended p = Power(k);
   return Round(U128{Significand} * p.Significand, Exponent + p.Exponent, false);
 }
@@ -102,6 +134,7 @@ Reference_Extended Reference_Extended::Times_Power(int k) const noexcept {
 // Long division, one quotient bit at a time, to 66 bits past the integer
 // part of the significands' quotient; the remainder is the sticky bit.
 Reference_Extended Reference_Extended::Over_Power(int k) const noexcept {
+  if (Infinite || Significand == 0) return *this;
   const Reference_Extended p = Power(k);
   U128 quotient = Significand / p.Significand;
   U128 remainder = Significand % p.Significand;
@@ -117,17 +150,92 @@ Reference_Extended Reference_Extended::Over_Power(int k) const noexcept {
 }
 
 Reference_Extended Reference_Extended::Plus_Half() const noexcept {
-  return Add(*this, {std::uint64_t{1} << 63, -64});
+  if (Infinite) return *this;
+  if (Significand == 0) return One_Half;
+  return Add(*this, One_Half);
 }
 
 bool Reference_Extended::Below_Power(int k) const noexcept {
-  return Less(*this, Power(k));
+  if (Infinite) return false;
+  return Significand == 0 || Less(*this, Power(k));
 }
 
 std::uint64_t Reference_Extended::Truncated() const noexcept {
+  if (Infinite) std::abort();
   if (Exponent >= 0) return Significand << Exponent;
   if (Exponent <= -64) return 0;
   return Significand >> -Exponent;
+}
+
+Extended_Value Reference_Extended::Fields() const noexcept {
+  if (Infinite) return {Top, textio::detail::Extended_Special_Exponent, false};
+  if (Significand == 0) return {0, 0, false};
+  const int biased = Exponent + 63 + textio::detail::Extended_Bias;
+  if (biased >= 1) return {Significand, biased, false};
+  return {Significand >> (1 - biased), 0, false};
+}
+
+namespace {
+
+// The fields of an IEEE binary value with `fraction_bits` fraction bits and
+// the given exponent bias: rounded by the model where it has more than 64
+// significant bits or lies outside the extended range.
+Extended_Value From_Binary(bool negative, int biased, U128 fraction, int fraction_bits, int bias,
+                           int special) {
+  if (biased == special) {
+    // An infinity; any NaN is the quiet one.
+    return {fraction == 0 ? Top : Top | (Top >> 1), textio::detail::Extended_Special_Exponent,
+            negative};
+  }
+  if (biased == 0 && fraction == 0) return {0, 0, negative};
+  const U128 significand = biased == 0 ? fraction : fraction | (U128{1} << fraction_bits);
+  Extended_Value e =
+      Round(significand, (biased == 0 ? 1 : biased) - bias - fraction_bits, false).Fields();
+  e.Negative = negative;
+  return e;
+}
+
+}  // namespace
+
+Extended_Value Extended_Of(float V) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(V);
+  return From_Binary((bits >> 31) != 0, static_cast<int>((bits >> 23) & 0xFF), bits & 0x7F'FFFFU,
+                     23, 127, 0xFF);
+}
+
+Extended_Value Extended_Of(double V) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(V);
+  return From_Binary((bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7FF),
+                     bits & 0xF'FFFF'FFFF'FFFFU, 52, 1023, 0x7FF);
+}
+
+Extended_Value Extended_Of(long double V) {
+#if LDBL_MANT_DIG == 53
+  return Extended_Of(static_cast<double>(V));
+#elif LDBL_MANT_DIG == 64
+  // The x87 format in memory: the significand, then the sign and the
+  // exponent in 16 bits, little-endian.
+  unsigned char bytes[sizeof V];
+  std::memcpy(bytes, &V, sizeof bytes);
+  std::uint64_t significand;
+  std::uint16_t top;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&top, bytes + 8, 2);
+  return {significand, top & 0x7FFF, (top >> 15) != 0};
+#elif LDBL_MANT_DIG == 113
+  // binary128: sign, 15 exponent bits and 112 fraction bits, in the
+  // platform's byte order.
+  std::uint64_t halves[2];
+  static_assert(sizeof halves == sizeof V);
+  std::memcpy(halves, &V, sizeof halves);
+  const bool little = std::endian::native == std::endian::little;
+  const std::uint64_t high = halves[little ? 1 : 0], low = halves[little ? 0 : 1];
+  const U128 fraction = (U128{high & 0xFFFF'FFFF'FFFFU} << 64) | U128{low};
+  return From_Binary((high >> 63) != 0, static_cast<int>((high >> 48) & 0x7FFF), fraction, 112,
+                     16383, 0x7FFF);
+#else
+#error "an unknown long double"
+#endif
 }
 
 namespace {
@@ -217,18 +325,22 @@ std::string Exponent_Part(int e, int exp) {
 
 }  // namespace
 
-std::string Reference_Image(float V, int Fore, int Aft, int Exp) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(V);
-  const bool negative = (bits >> 31) != 0;
+std::string Reference_Image(const Extended_Value& V, int Fore, int Aft, int Exp) {
   const int a = Aft == 0 ? 1 : Aft;
-  const std::string minus = negative ? "-" : "";
+  const std::string minus = V.Negative ? "-" : "";
 
-  if ((bits & 0x7F80'0000U) == 0x7F80'0000U) {
-    const std::string text = (bits & 0x7F'FFFFU) != 0 ? "NaN" : negative ? "-Inf" : "+Inf";
+  // An exponent of all ones with anything but the leading bit is a NaN; so
+  // are the encodings that the x87 unit refuses as operands: a normal
+  // exponent without the leading bit (unnormals, pseudo-zeros) and an
+  // infinity without it.
+  const bool special = V.Biased_Exponent == textio::detail::Extended_Special_Exponent;
+  const bool refused = V.Biased_Exponent != 0 && (V.Significand & Top) == 0;
+  if (special || refused) {
+    const std::string text = refused || V.Significand != Top ? "NaN" : V.Negative ? "-Inf" : "+Inf";
     const int width = Fore + 1 + Aft + (Exp > 0 ? Exp + 1 : 0);
     return text + std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0, '*');
   }
-  if ((bits & 0x7FFF'FFFFU) == 0) {
+  if (V.Significand == 0) {
     std::string image = Right_Justified(minus + "0", Fore) + "." + Zeros(a);
     if (Exp > 0) image += "E+" + Zeros(Exp - 1 > 1 ? Exp - 1 : 1);
     return image;
@@ -269,6 +381,18 @@ std::string Reference_Image(float V, int Fore, int Aft, int Exp) {
   const std::string fraction =
       d > a ? digits.substr(static_cast<std::size_t>(d - a)) : Zeros(a - d) + digits;
   return Right_Justified(minus + integer_part, Fore) + "." + fraction;
+}
+
+std::string Reference_Image(float V, int Fore, int Aft, int Exp) {
+  return Reference_Image(Extended_Of(V), Fore, Aft, Exp);
+}
+
+std::string Reference_Image(double V, int Fore, int Aft, int Exp) {
+  return Reference_Image(Extended_Of(V), Fore, Aft, Exp);
+}
+
+std::string Reference_Image(long double V, int Fore, int Aft, int Exp) {
+  return Reference_Image(Extended_Of(V), Fore, Aft, Exp);
 }
 
 }  // namespace vesk::test

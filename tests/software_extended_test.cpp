@@ -1,7 +1,8 @@
 // Each operation of the software extended arithmetic against the same
-// operation on the x87 unit (64-bit significand, round to nearest), bit for
-// bit, over edge and random inputs; and its wide integer helpers against
-// the compiler's 128-bit integers.
+// operation on the x87 unit (64-bit significand, round to nearest, every
+// exception masked), bit for bit, over edge and random inputs of the whole
+// 80-bit range; and its wide integer helpers against the compiler's 128-bit
+// integers.
 #include "textio/real/software_extended.hpp"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,14 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "textio/real/wide_integer.hpp"
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#include "tests/equivalence/compare_arithmetic.hpp"
+#endif
 
 namespace {
 
@@ -43,11 +49,19 @@ const std::uint64_t Edge_Significands[] = {Top,
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define VESK_TEST_X87 1
 
+using vesk::equivalence::Compare_Operations;
+using vesk::equivalence::Compare_Product;
+using vesk::equivalence::Extended_Value;
+using vesk::equivalence::Fields_Of;
+using vesk::equivalence::Long_Double_Of;
+
+constexpr int Bias = vesk::textio::detail::Extended_Bias;
+
 std::uint64_t Random_Significand(std::mt19937_64& random) {
   return random() | Top;
 }
 
-// The exponents the real builder reaches (2^-149 .. about 10^40) and a margin.
+// Exponents of the float range and a margin, where the ties below are made.
 int Random_Exponent(std::mt19937_64& random) {
   return std::uniform_int_distribution<int>(-170, 160)(random);
 }
@@ -63,37 +77,26 @@ class Software_Extended_Against_X87 : public testing::Test {
   std::mt19937_64 random_{20261220};
 };
 
-long double To_Long_Double(Software_Extended x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t significand = x.Significand();
-  const auto biased = static_cast<std::uint16_t>(x.Exponent() + 16383);
-  std::memcpy(bytes, &significand, sizeof significand);
-  std::memcpy(bytes + 8, &biased, sizeof biased);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+// A normal value Significand * 2^(exponent - 63), the significand's top bit
+// set.
+Extended_Value Normal(std::uint64_t significand, int exponent) {
+  return {significand, exponent + Bias, false};
 }
 
-// The bits of an x87 value as the software arithmetic holds them.
-Software_Extended From_Long_Double(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint64_t significand;
-  std::uint16_t biased;
-  std::memcpy(&significand, bytes, sizeof significand);
-  std::memcpy(&biased, bytes + 8, sizeof biased);
-  return Software_Extended::From_Parts(significand, (biased & 0x7FFF) - 16383);
+std::string Describe(const Extended_Value& e) {
+  return vesk::equivalence::Describe(e);
 }
 
-testing::AssertionResult Same(const char* operation, Software_Extended input, int k,
-                              Software_Extended soft, long double hard) {
-  const Software_Extended expected = From_Long_Double(hard);
-  if (soft == expected) return testing::AssertionSuccess();
+testing::AssertionResult Same(const char* operation, const Extended_Value& input, int k,
+                              const Software_Extended& soft, long double hard) {
+  const Extended_Value expected = Fields_Of(hard);
+  const Extended_Value got = soft.Fields();
+  if (got.Significand == expected.Significand && got.Biased_Exponent == expected.Biased_Exponent) {
+    return testing::AssertionSuccess();
+  }
   return testing::AssertionFailure()
-         << operation << " of 0x" << std::hex << input.Significand() << std::dec << " * 2^("
-         << input.Exponent() << " - 63), k " << k << ": software 0x" << std::hex
-         << soft.Significand() << std::dec << " 2^" << soft.Exponent() << ", x87 0x" << std::hex
-         << expected.Significand() << std::dec << " 2^" << expected.Exponent();
+         << operation << " of " << Describe(input) << ", k " << k << ": software " << Describe(got)
+         << ", x87 " << Describe(expected);
 }
 
 // Exact 10^k in the unit: every power up to 10^22 fits its 64 bits.
@@ -103,19 +106,18 @@ long double Ten_To(int k) {
   return power;
 }
 
-// Inputs for the products and quotients: edges at a few exponents, then
-// random values, then values whose product with 5^k is an exact tie or just
-// beside one.
-std::vector<Software_Extended> Inputs(std::mt19937_64& random, int k) {
-  std::vector<Software_Extended> inputs;
+// Inputs for the products and quotients in the float range: edges at a few
+// exponents, then random values, then values whose product with 5^k is an
+// exact tie or just beside one.
+std::vector<Extended_Value> Inputs(std::mt19937_64& random, int k) {
+  std::vector<Extended_Value> inputs;
   for (const std::uint64_t significand : Edge_Significands) {
     for (const int exponent : {-149, -1, 0, 63, 130}) {
-      inputs.push_back(Software_Extended::From_Parts(significand, exponent));
+      inputs.push_back(Normal(significand, exponent));
     }
   }
-  for (int i = 0; i < 200'000; ++i) {
-    inputs.push_back(
-        Software_Extended::From_Parts(Random_Significand(random), Random_Exponent(random)));
+  for (int i = 0; i < 100'000; ++i) {
+    inputs.push_back(Normal(Random_Significand(random), Random_Exponent(random)));
   }
   std::uint64_t five = 1;
   for (int i = 0; i < k; ++i) five *= 5;
@@ -126,42 +128,77 @@ std::vector<Software_Extended> Inputs(std::mt19937_64& random, int k) {
       std::uint64_t m = std::uniform_int_distribution<std::uint64_t>(low, high)(random) | 1;
       for (const std::uint64_t neighbour : {m - 1, m, m + 1}) {
         const int zeros = std::countl_zero(neighbour);
-        inputs.push_back(
-            Software_Extended::From_Parts(neighbour << zeros, Random_Exponent(random)));
+        inputs.push_back(Normal(neighbour << zeros, Random_Exponent(random)));
       }
     }
   }
   return inputs;
 }
 
-TEST_F(Software_Extended_Against_X87, ConversionOfFloats) {
+TEST_F(Software_Extended_Against_X87, ConversionOfFloatsAndDoubles) {
   std::vector<std::uint32_t> patterns = {0x0000'0001, 0x0000'0002, 0x0000'0003, 0x007F'FFFF,
                                          0x0040'0000, 0x0080'0000, 0x0080'0001, 0x3F80'0000,
                                          0x4007'EF9E, 0x7F7F'FFFF, 0x7F7F'FFFE, 0x0000'8000};
   for (std::uint32_t bits = 1; bits < 0x7F80'0000; bits += 997) patterns.push_back(bits);
   for (const std::uint32_t bits : patterns) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    const Software_Extended soft = Software_Extended::Of(f);
-    ASSERT_TRUE(Same("Of", Software_Extended::From_Parts(bits, 0), 0, soft, f))
+    const float f = std::bit_cast<float>(bits);
+    ASSERT_TRUE(Same("Of", {bits, 0, false}, 0, Software_Extended::Of(f), f))
         << "float bits 0x" << std::hex << bits;
+  }
+  // Double subnormals of every length, the normal boundary, the largest,
+  // and random patterns over every exponent.
+  std::vector<std::uint64_t> doubles = {0x0010'0000'0000'0000, 0x0010'0000'0000'0001,
+                                        0x000F'FFFF'FFFF'FFFF, 0x7FEF'FFFF'FFFF'FFFF,
+                                        0x3FF0'0000'0000'0000, 0x0000'0000'0000'0001};
+  for (int i = 0; i < 52; ++i) {
+    doubles.push_back(std::uint64_t{1} << i);
+    doubles.push_back((std::uint64_t{1} << i) | 1);
+  }
+  for (int i = 0; i < 200'000; ++i) {
+    const std::uint64_t bits = random_() & 0x7FFF'FFFF'FFFF'FFFF;
+    if ((bits >> 52) != 0x7FF && bits != 0) doubles.push_back(bits);
+  }
+  for (const std::uint64_t bits : doubles) {
+    const double d = std::bit_cast<double>(bits);
+    ASSERT_TRUE(Same("Of", {bits, 0, false}, 0, Software_Extended::Of(d), d))
+        << "double bits 0x" << std::hex << bits;
+  }
+}
+
+// Every operation on operands over the whole range: subnormals and
+// pseudo-denormals, the bottom and top binades (whose products and quotients
+// underflow to subnormals or zero, and overflow to infinity), values beside
+// the powers of ten from 10^-4951 to 10^4932.
+TEST_F(Software_Extended_Against_X87, EveryOperationOverTheWholeRange) {
+  std::vector<Extended_Value> inputs = {{1, 0, false},        {2, 0, false},
+                                        {3, 0, false},        {Top - 1, 0, false},
+                                        {Top, 0, false},      {All_Ones, 0, false},
+                                        {Top, 1, false},      {Top + 1, 1, false},
+                                        {All_Ones, 1, false}, {All_Ones, 0x7FFE, false},
+                                        {Top, 0x7FFE, false}, {All_Ones - 1, 0x7FFE, false}};
+  for (int i = 0; i < 250'000; ++i) inputs.push_back(vesk::equivalence::Random_Operand(random_));
+  for (const Extended_Value& x : inputs) {
+    const std::string difference = Compare_Operations(x);
+    ASSERT_TRUE(difference.empty()) << difference;
   }
 }
 
 TEST_F(Software_Extended_Against_X87, ProductsAndQuotientsByPowersOfTen) {
   for (int k = 0; k <= 22; ++k) {
     const long double power = Ten_To(k);
-    for (const Software_Extended x : Inputs(random_, k)) {
-      const long double hard = To_Long_Double(x);
-      ASSERT_TRUE(Same("Times_Power", x, k, x.Times_Power(k), hard * power));
-      ASSERT_TRUE(Same("Over_Power", x, k, x.Over_Power(k), hard / power));
+    for (const Extended_Value& x : Inputs(random_, k)) {
+      const Software_Extended soft = Software_Extended::Of(x);
+      const long double hard = Long_Double_Of(x);
+      ASSERT_TRUE(Same("Times_Power", x, k, soft.Times_Power(k), hard * power));
+      ASSERT_TRUE(Same("Over_Power", x, k, soft.Over_Power(k), hard / power));
     }
   }
 }
 
 TEST_F(Software_Extended_Against_X87, QuotientsOfPowerMultiples) {
   // x = m * 10^k exactly, and its neighbours: exact quotients and the
-  // remainders of one unit either way.
+  // remainders of one unit either way; also at the bottom of the range,
+  // where the quotients are subnormal.
   for (int k = 1; k <= 22; ++k) {
     std::uint64_t five = 1;
     for (int i = 0; i < k; ++i) five *= 5;
@@ -170,79 +207,182 @@ TEST_F(Software_Extended_Against_X87, QuotientsOfPowerMultiples) {
       const std::uint64_t m = (random_() >> (64 - spare)) | 1;
       const std::uint64_t multiple = m * five;
       const int zeros = std::countl_zero(multiple);
-      const int exponent = Random_Exponent(random_);
+      const int exponent = i % 2 == 0 ? Random_Exponent(random_)
+                                      : std::uniform_int_distribution<int>(-16382, -16300)(random_);
       for (const std::uint64_t significand :
            {(multiple << zeros) - 1, multiple << zeros, (multiple << zeros) + 1}) {
         if (significand < Top) continue;
-        const auto x = Software_Extended::From_Parts(significand, exponent);
-        ASSERT_TRUE(Same("Over_Power", x, k, x.Over_Power(k), To_Long_Double(x) / Ten_To(k)));
+        const Extended_Value x = Normal(significand, exponent);
+        ASSERT_TRUE(Same("Over_Power", x, k, Software_Extended::Of(x).Over_Power(k),
+                         Long_Double_Of(x) / Ten_To(k)));
       }
     }
   }
 }
 
+// The unit's rounding of a result below the smallest normal, 2^-16382: the
+// exact product rounded once to a multiple of 2^-16445, ties to even, up to
+// the smallest normal itself. The factors' product is written in units of
+// 2^-16445 (2^65 - 1 = 31 * 8191 * 145295143558111, 2^64 - 1 = 65535 *
+// 281479271743489, 2^64 + 1 = 274177 * 67280421310721).
+TEST_F(Software_Extended_Against_X87, ResultsBelowTheSmallestNormal) {
+  struct Case {
+    const char* Name;
+    std::uint64_t A;
+    int A_Exponent;  // a = A * 2^A_Exponent
+    std::uint64_t B;
+    int B_Exponent;
+    Extended_Value Expected;
+  };
+  const Case cases[] = {
+      {"2^63 - 1/4 units carries to the smallest normal",
+       31 * 8191,
+       -16000,
+       145295143558111,
+       -447,
+       {Top, 1, false}},
+      {"2^63 - 1/2 units, a tie, rounds to even: the smallest normal",
+       65535,
+       -16000,
+       281479271743489,
+       -446,
+       {Top, 1, false}},
+      {"2^62 - 1/8 units rounds up within the subnormals",
+       31 * 8191,
+       -16000,
+       145295143558111,
+       -448,
+       {Top >> 1, 0, false}},
+      {"1/2 + 2^-65 unit rounds to one: the bits below the half count",
+       274177,
+       -16000,
+       67280421310721,
+       -510,
+       {1, 0, false}},
+      {"1/2 unit, a tie, rounds to zero", 1, -16000, 1, -446, {0, 0, false}},
+      {"3/4 unit rounds to one", 3, -16000, 1, -447, {1, 0, false}},
+      {"3/2 units, a tie, rounds to two", 3, -16000, 1, -446, {2, 0, false}},
+      {"5/2 units, a tie, rounds to two", 5, -16000, 1, -446, {2, 0, false}},
+      {"a quarter unit is zero", 1, -16000, 1, -447, {0, 0, false}},
+  };
+  for (const Case& c : cases) {
+    const auto value = [](std::uint64_t n, int exponent) {
+      const int zeros = std::countl_zero(n);
+      return Normal(n << zeros, exponent + 63 - zeros);
+    };
+    const Extended_Value a = value(c.A, c.A_Exponent), b = value(c.B, c.B_Exponent);
+    const Extended_Value hard = Fields_Of(Long_Double_Of(a) * Long_Double_Of(b));
+    EXPECT_EQ(Describe(hard), Describe(c.Expected)) << c.Name << " (x87)";
+    EXPECT_EQ(Describe(Software_Extended::Of(a).Times(Software_Extended::Of(b)).Fields()),
+              Describe(c.Expected))
+        << c.Name << " (software)";
+  }
+}
+
+// Products of any two values, most of them landing in the subnormal range
+// or beyond the largest finite value.
+TEST_F(Software_Extended_Against_X87, ProductsOfAnyTwoValues) {
+  for (int i = 0; i < 1'000'000; ++i) {
+    Extended_Value x, y;
+    vesk::equivalence::Random_Factors(random_, x, y);
+    if (i % 3 == 0) x = vesk::equivalence::Random_Operand(random_);
+    const std::string difference = Compare_Product(x, y);
+    ASSERT_TRUE(difference.empty()) << difference;
+  }
+}
+
+// The builder never meets an infinity, zero or an overflow; the arithmetic
+// still gives the unit's results for them.
+TEST_F(Software_Extended_Against_X87, InfinityZeroAndOverflow) {
+  const Extended_Value infinity = {Top, 0x7FFF, false};
+  const Extended_Value largest = {All_Ones, 0x7FFE, false};
+  const Extended_Value smallest = {1, 0, false};
+  for (int k = 0; k <= 22; ++k) {
+    for (const Extended_Value& x : {infinity, largest, smallest}) {
+      const Software_Extended s = Software_Extended::Of(x);
+      const long double h = Long_Double_Of(x);
+      ASSERT_TRUE(Same("Times_Power", x, k, s.Times_Power(k), h * Ten_To(k)));
+      ASSERT_TRUE(Same("Over_Power", x, k, s.Over_Power(k), h / Ten_To(k)));
+      ASSERT_TRUE(Same("Plus_Half", x, k, s.Plus_Half(), h + 0.5L));
+      ASSERT_EQ(s.Below_Power(k), h < Ten_To(k)) << Describe(x);
+    }
+    // Zero, as the quotient of the smallest subnormal gives it, goes on as
+    // zero.
+    const Software_Extended zero = Software_Extended::Of(smallest).Over_Power(22);
+    ASSERT_TRUE(Same("Over_Power", smallest, 22, zero, Long_Double_Of(smallest) / 1e22L));
+    ASSERT_TRUE(Same("Times_Power", {0, 0, false}, k, zero.Times_Power(k), 0.0L));
+    ASSERT_TRUE(Same("Over_Power", {0, 0, false}, k, zero.Over_Power(k), 0.0L));
+    ASSERT_TRUE(Same("Plus_Half", {0, 0, false}, k, zero.Plus_Half(), 0.5L));
+    ASSERT_TRUE(zero.Below_Power(k));
+    ASSERT_EQ(zero.Truncated(), 0U);
+  }
+  // The largest value times ten is infinite; the infinity over 10^22 stays
+  // one.
+  EXPECT_EQ(Describe(Software_Extended::Of(largest).Times_Power(1).Fields()), Describe(infinity));
+  EXPECT_EQ(Describe(Software_Extended::Of(largest).Times_Power(1).Over_Power(22).Fields()),
+            Describe(infinity));
+}
+
 TEST_F(Software_Extended_Against_X87, AdditionOfOneHalf) {
-  std::vector<Software_Extended> inputs;
+  std::vector<Extended_Value> inputs;
   for (const std::uint64_t significand : Edge_Significands) {
     for (int exponent = -140; exponent <= 130; ++exponent) {
-      inputs.push_back(Software_Extended::From_Parts(significand, exponent));
+      inputs.push_back(Normal(significand, exponent));
     }
   }
   // Odd integers from 2^63 up: x + 1/2 is a tie; 2^64 - 1 carries.
   for (const std::uint64_t odd : {Top + 1, Top + 3, All_Ones, All_Ones - 2}) {
-    inputs.push_back(Software_Extended::From_Parts(odd, 63));
+    inputs.push_back(Normal(odd, 63));
   }
   for (int i = 0; i < 1'000'000; ++i) {
     // Most between 2^-70 and 2^70, where the two operands overlap.
     const int exponent = i % 2 == 0 ? std::uniform_int_distribution<int>(-70, 70)(random_)
                                     : Random_Exponent(random_);
-    inputs.push_back(Software_Extended::From_Parts(Random_Significand(random_), exponent));
+    inputs.push_back(Normal(Random_Significand(random_), exponent));
   }
-  for (const Software_Extended x : inputs) {
-    ASSERT_TRUE(Same("Plus_Half", x, 0, x.Plus_Half(), To_Long_Double(x) + 0.5L));
+  for (const Extended_Value& x : inputs) {
+    ASSERT_TRUE(
+        Same("Plus_Half", x, 0, Software_Extended::Of(x).Plus_Half(), Long_Double_Of(x) + 0.5L));
   }
 }
 
 TEST_F(Software_Extended_Against_X87, ComparisonWithPowersOfTen) {
   for (int k = 0; k <= 22; ++k) {
     const long double power = Ten_To(k);
-    const Software_Extended exact = From_Long_Double(power);
-    std::vector<Software_Extended> inputs = {exact};
-    const auto below = std::nextafter(power, 0.0L), above = std::nextafter(power, 1e30L);
-    inputs.push_back(From_Long_Double(below));
-    inputs.push_back(From_Long_Double(above));
+    const Extended_Value exact = Fields_Of(power);
+    std::vector<Extended_Value> inputs = {exact, Fields_Of(std::nextafter(power, 0.0L)),
+                                          Fields_Of(std::nextafter(power, 1e30L))};
     for (int i = 0; i < 20'000; ++i) {
-      const int exponent = exact.Exponent() + std::uniform_int_distribution<int>(-2, 2)(random_);
-      inputs.push_back(Software_Extended::From_Parts(Random_Significand(random_), exponent));
+      const int biased = exact.Biased_Exponent + std::uniform_int_distribution<int>(-2, 2)(random_);
+      inputs.push_back({Random_Significand(random_), biased, false});
     }
-    for (const Software_Extended x : inputs) {
-      ASSERT_EQ(x.Below_Power(k), To_Long_Double(x) < power)
-          << "0x" << std::hex << x.Significand() << std::dec << " 2^" << x.Exponent() << ", k "
-          << k;
+    for (const Extended_Value& x : inputs) {
+      ASSERT_EQ(Software_Extended::Of(x).Below_Power(k), Long_Double_Of(x) < power)
+          << Describe(x) << ", k " << k;
     }
   }
 }
 
 TEST_F(Software_Extended_Against_X87, Truncation) {
-  std::vector<Software_Extended> inputs;
+  std::vector<Extended_Value> inputs;
   for (const std::uint64_t significand : Edge_Significands) {
     for (int exponent = -3; exponent <= 62; ++exponent) {
-      inputs.push_back(Software_Extended::From_Parts(significand, exponent));
+      inputs.push_back(Normal(significand, exponent));
     }
   }
   for (int i = 0; i < 200'000; ++i) {
     const int exponent = std::uniform_int_distribution<int>(-5, 62)(random_);
-    inputs.push_back(Software_Extended::From_Parts(Random_Significand(random_), exponent));
+    inputs.push_back(Normal(Random_Significand(random_), exponent));
   }
-  for (const Software_Extended x : inputs) {
-    const long double value = To_Long_Double(x);
+  for (const Extended_Value& x : inputs) {
+    const long double value = Long_Double_Of(x);
     long double whole = 0;
     // Truncation toward zero, bit by bit from the top, exact in the unit.
     for (long double bit = 0x1p62L; bit >= 1; bit /= 2) {
       if (whole + bit <= value) whole += bit;
     }
-    ASSERT_EQ(x.Truncated(), static_cast<std::uint64_t>(whole))
-        << "0x" << std::hex << x.Significand() << std::dec << " 2^" << x.Exponent();
+    ASSERT_EQ(Software_Extended::Of(x).Truncated(), static_cast<std::uint64_t>(whole))
+        << Describe(x);
   }
 }
 

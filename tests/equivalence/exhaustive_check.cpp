@@ -1,9 +1,17 @@
-// Formats every one of the 2^32 single-precision bit patterns with the real
-// builder on the hardware and on the software extended arithmetic, in each
-// format of Formats, and reports the first patterns whose images differ.
-// Exit status 0 when every image is the same, 1 otherwise.
+// Compares the hardware and the software extended arithmetic at length, and
+// reports the first differences. Exit status 0 when there are none, 1
+// otherwise.
 //
-//   exhaustive_check [threads]      (default: one per core)
+//   exhaustive_check [threads]
+//       every one of the 2^32 single-precision bit patterns through the real
+//       builder, in each format of Formats (default: one thread per core)
+//   exhaustive_check --double N_MILLIONS [threads]
+//   exhaustive_check --long-double N_MILLIONS [threads]
+//       N million random doubles, or 80-bit patterns, through the real
+//       builder in each format of Formats
+//   exhaustive_check --arithmetic N_MILLIONS [threads]
+//       every operation of the arithmetic on N million random operands of
+//       the 80-bit range, and as many products of two random values
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,11 +19,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/equivalence/compare_arithmetic.hpp"
 #include "tests/equivalence/compare_paths.hpp"
 
 namespace {
@@ -23,14 +35,12 @@ namespace {
 using namespace vesk::equivalence;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t Patterns = std::uint64_t{1} << 32;
-constexpr std::uint64_t Chunk = std::uint64_t{1} << 16;
 constexpr std::size_t Shown = 20;
 constexpr auto Progress_Interval = std::chrono::seconds(5);
 
 struct Difference {
-  std::uint32_t Bits;
-  std::size_t Format_Index;
+  std::uint64_t Index;  // the pattern or sample, then the format or operation
+  std::size_t Part;
   std::string Text;
 };
 
@@ -38,33 +48,72 @@ std::atomic<std::uint64_t> next_chunk{0};
 std::atomic<std::uint64_t> done{0};
 std::atomic<std::uint64_t> differences{0};
 std::mutex first_lock;
-std::vector<Difference> first;  // the Shown lowest (pattern, format) pairs
+std::vector<Difference> first;  // the Shown lowest (index, part) pairs
 
-void Record(std::uint32_t bits, std::size_t index, const Image& hard, const Image& soft) {
+void Record(std::uint64_t index, std::size_t part, std::string text) {
   differences.fetch_add(1, std::memory_order_relaxed);
   const std::lock_guard<std::mutex> hold(first_lock);
-  auto before = [](const Difference& d, std::uint32_t b, std::size_t i) {
-    return d.Bits < b || (d.Bits == b && d.Format_Index < i);
+  auto before = [](const Difference& d, std::uint64_t i, std::size_t p) {
+    return d.Index < i || (d.Index == i && d.Part < p);
   };
-  if (first.size() == Shown && !before(first.back(), bits, index)) return;
+  if (first.size() == Shown && !before(first.back(), index, part)) return;
   auto at = std::find_if(first.begin(), first.end(),
-                         [&](const Difference& d) { return !before(d, bits, index); });
-  first.insert(at, {bits, index, Describe(bits, Formats[index], hard, soft)});
+                         [&](const Difference& d) { return !before(d, index, part); });
+  first.insert(at, {index, part, std::move(text)});
   if (first.size() > Shown) first.pop_back();
 }
 
-void Work() {
-  Image hard, soft;
+// A check of the items start .. start + count - 1.
+using Chunk_Check = std::function<void(std::uint64_t start, std::uint64_t count)>;
+
+void Work(std::uint64_t total, std::uint64_t chunk, const Chunk_Check& check) {
   for (;;) {
-    const std::uint64_t start = next_chunk.fetch_add(Chunk, std::memory_order_relaxed);
-    if (start >= Patterns) return;
-    for (std::uint64_t pattern = start; pattern < start + Chunk; ++pattern) {
-      const auto bits = static_cast<std::uint32_t>(pattern);
-      for (std::size_t i = 0; i < std::size(Formats); ++i) {
-        if (!Same_Images(bits, Formats[i], hard, soft)) Record(bits, i, hard, soft);
+    const std::uint64_t start = next_chunk.fetch_add(chunk, std::memory_order_relaxed);
+    if (start >= total) return;
+    const std::uint64_t count = std::min(chunk, total - start);
+    check(start, count);
+    done.fetch_add(count, std::memory_order_relaxed);
+  }
+}
+
+void Check_Floats(std::uint64_t start, std::uint64_t count) {
+  Image hard, soft;
+  for (std::uint64_t pattern = start; pattern < start + count; ++pattern) {
+    const auto bits = static_cast<std::uint32_t>(pattern);
+    for (std::size_t i = 0; i < std::size(Formats); ++i) {
+      if (!Same_Images(bits, Formats[i], hard, soft)) {
+        Record(pattern, i, Describe(bits, Formats[i], hard, soft));
       }
     }
-    done.fetch_add(Chunk, std::memory_order_relaxed);
+  }
+}
+
+// Each chunk draws from its own generator, seeded by its start: the same
+// values whatever the number of threads.
+template <class T, T (*Draw)(std::mt19937_64&)>
+void Check_Random(std::uint64_t start, std::uint64_t count) {
+  Image_Of<T> hard, soft;
+  std::mt19937_64 random(start);
+  for (std::uint64_t i = start; i < start + count; ++i) {
+    const T value = Draw(random);
+    for (std::size_t f = 0; f < std::size(Formats); ++f) {
+      if (!Same_Images(value, Formats[f], hard, soft)) {
+        Record(i, f, Describe(value, Formats[f], hard, soft));
+      }
+    }
+  }
+}
+
+void Check_Arithmetic(std::uint64_t start, std::uint64_t count) {
+  Hardware_Extended::Set_Mode();
+  std::mt19937_64 random(start);
+  for (std::uint64_t i = start; i < start + count; ++i) {
+    const std::string operations = Compare_Operations(Random_Operand(random));
+    if (!operations.empty()) Record(i, 0, operations);
+    Extended_Value x, y;
+    Random_Factors(random, x, y);
+    const std::string product = Compare_Product(x, y);
+    if (!product.empty()) Record(i, 1, product);
   }
 }
 
@@ -72,23 +121,67 @@ double Seconds_Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: exhaustive_check [threads]\n"
+               "       exhaustive_check --double N_MILLIONS [threads]\n"
+               "       exhaustive_check --long-double N_MILLIONS [threads]\n"
+               "       exhaustive_check --arithmetic N_MILLIONS [threads]\n");
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10))
-                              : std::thread::hardware_concurrency();
+  std::uint64_t total = std::uint64_t{1} << 32;
+  std::uint64_t chunk = std::uint64_t{1} << 16;
+  Chunk_Check check = Check_Floats;
+  const char* unit = "patterns";
+  const char* what = "every single-precision bit pattern";
+  bool arithmetic = false;
+  int next = 1;
+  if (argc > 1 && argv[1][0] == '-') {
+    if (argc < 3) Usage();
+    const std::string mode = argv[1];
+    total = std::strtoull(argv[2], nullptr, 10) * 1'000'000;
+    chunk = 1 << 12;
+    next = 3;
+    if (mode == "--double") {
+      check = Check_Random<double, Random_Double>;
+      unit = "doubles";
+      what = "random doubles";
+    } else if (mode == "--long-double") {
+      check = Check_Random<long double, Random_Long_Double>;
+      unit = "80-bit patterns";
+      what = "random 80-bit patterns";
+    } else if (mode == "--arithmetic") {
+      check = Check_Arithmetic;
+      unit = "operands";
+      arithmetic = true;
+    } else {
+      Usage();
+    }
+  }
+  unsigned threads = argc > next ? static_cast<unsigned>(std::strtoul(argv[next], nullptr, 10))
+                                 : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
 
-  std::printf("Real images on the hardware and the software extended arithmetic\n");
-  std::printf("%llu patterns x %zu formats, %u threads; formats (Fore Aft Exp):",
-              static_cast<unsigned long long>(Patterns), std::size(Formats), threads);
-  for (const Format& f : Formats) std::printf(" %d/%d/%d", f.Fore, f.Aft, f.Exp);
-  std::printf("\n");
+  if (arithmetic) {
+    std::printf("Every operation of the extended arithmetic on the x87 unit and in software\n");
+    std::printf("%llu random operands of the 80-bit range and as many products, %u threads\n",
+                static_cast<unsigned long long>(total), threads);
+  } else {
+    std::printf("Real images on the hardware and the software extended arithmetic: %s\n", what);
+    std::printf("%llu %s x %zu formats, %u threads; formats (Fore Aft Exp):",
+                static_cast<unsigned long long>(total), unit, std::size(Formats), threads);
+    for (const Format& f : Formats) std::printf(" %d/%d/%d", f.Fore, f.Aft, f.Exp);
+    std::printf("\n");
+  }
   std::fflush(stdout);
 
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(Work);
+  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(Work, total, chunk, check);
 
   std::mutex progress_lock;
   std::condition_variable finished;
@@ -97,9 +190,9 @@ int main(int argc, char** argv) {
     std::unique_lock<std::mutex> hold(progress_lock);
     while (!finished.wait_for(hold, Progress_Interval, [&] { return all_done; })) {
       const std::uint64_t count = done.load(std::memory_order_relaxed);
-      std::fprintf(stderr, "%6.2f%%  %llu patterns  %.0f s  %llu differences\n",
-                   100.0 * static_cast<double>(count) / static_cast<double>(Patterns),
-                   static_cast<unsigned long long>(count), Seconds_Since(start),
+      std::fprintf(stderr, "%6.2f%%  %llu %s  %.0f s  %llu differences\n",
+                   100.0 * static_cast<double>(count) / static_cast<double>(total),
+                   static_cast<unsigned long long>(count), unit, Seconds_Since(start),
                    static_cast<unsigned long long>(differences.load(std::memory_order_relaxed)));
     }
   });
@@ -112,9 +205,9 @@ int main(int argc, char** argv) {
   progress.join();
 
   const std::uint64_t count = differences.load();
-  std::printf("%llu patterns checked in %.1f s: %llu differing images\n",
-              static_cast<unsigned long long>(done.load()), Seconds_Since(start),
-              static_cast<unsigned long long>(count));
+  std::printf("%llu %s checked in %.1f s: %llu %s\n", static_cast<unsigned long long>(done.load()),
+              unit, Seconds_Since(start), static_cast<unsigned long long>(count),
+              arithmetic ? "differing results" : "differing images");
   if (count != 0) {
     std::printf("First differences:\n");
     for (const Difference& d : first) std::printf("  %s\n", d.Text.c_str());

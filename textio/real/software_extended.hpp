@@ -1,15 +1,37 @@
 // The extended arithmetic of the real builder done on 64-bit integers, for
 // platforms whose long double is not the x87 format (or when the build asks
-// for it). Every operation rounds to nearest, ties to even, to a 64-bit
-// significand, and so gives the bits that the x87 unit gives.
+// for it). Every operation gives the bits that the x87 unit gives with a
+// 64-bit significand, rounding to nearest and every exception masked, over
+// the format's whole range:
+//
+// - a result is rounded to nearest, ties to even, to a 64-bit significand;
+// - one below the smallest normal, 2^-16382, is the exact result rounded
+//   once to a multiple of the smallest subnormal, 2^-16445 (which may give
+//   zero, or carry up to the smallest normal);
+// - one that rounds to 2^16384 or more is an infinity, and an infinity stays
+//   one through every operation.
 //
 // A value is Significand * 2^(Exponent - 63) with the leading bit of the
-// significand set: positive and normal only. The exponent is a plain int and
-// nothing checks the extended format's range (2^-16382 .. 2^16384); the
-// builder's values stay between the smallest float subnormal (2^-149) and
-// about 10^40 (a value below 10^18 times 10^22), so every result is normal
-// and no rounding ever meets the range's ends. Of takes a positive finite
-// float, never zero; Truncated a value below 2^63.
+// significand set, also for a subnormal, whose plain int exponent is then
+// below -16382. An exponent above the range is the infinity, one below
+// -16445 zero (Zero is 2^-(2^28): millions of products by 10^22 stay below
+// the subnormals), so that the comparisons and the products need no case of
+// their own. Only a quotient checks the range, on its operand; the addition
+// of one half cannot leave it. Truncated takes a value below 2^63.
+//
+// What the builder reaches of this. Its products are of values below 10^18
+// by at most 10^22 and its quotients of values of at least 10^2 by at most
+// 10^22, so no result overflows, none is zero and no quotient is subnormal.
+// A float or a double is a normal extended value, and every product of one
+// is at least 2^-1074: its images never meet a subnormal. A long double can
+// be an extended subnormal. Fixed notation with an effective Aft A below 22
+// multiplies it by 10^A, which leaves it subnormal when it is below
+// 2^-16382 / 10^A, and adds one half to that (the digits are then zeros);
+// every other path compares it with a power and multiplies it by 10^22
+// first, which makes it normal. So the subnormal operands of Times_Power,
+// Plus_Half and Below_Power and the subnormal products are reached; the
+// infinity, zero, the subnormal quotients and the overflows are tested on
+// the arithmetic alone.
 #pragma once
 
 #include <bit>
@@ -47,12 +69,16 @@ inline constexpr Ten_Power Ten_Powers[] = {
 
 class Software_Extended {
  public:
-  // Significand * 2^(exponent - 63); the significand's top bit must be set.
-  static constexpr Software_Extended From_Parts(std::uint64_t significand, int exponent) noexcept {
-    return Software_Extended(significand, exponent);
-  }
-  constexpr std::uint64_t Significand() const noexcept { return significand_; }
-  constexpr int Exponent() const noexcept { return exponent_; }
+  // The exponents of the normal values, and those of zero and the infinity:
+  // beyond any exponent that a product or a quotient of the others reaches,
+  // and beyond the range still after many.
+  static constexpr int Min_Exponent = 1 - Extended_Bias;
+  static constexpr int Max_Exponent = Extended_Bias;
+  static constexpr int Zero_Exponent = -(1 << 28);
+  static constexpr int Infinity_Exponent = 1 << 20;
+
+  static constexpr Software_Extended Zero() noexcept { return {Top, Zero_Exponent}; }
+  static constexpr Software_Extended Infinity() noexcept { return {Top, Infinity_Exponent}; }
 
   static void Set_Mode() noexcept {}
 
@@ -78,26 +104,49 @@ class Software_Extended {
     return {(fraction | 0x10'0000'0000'0000) << 11, biased - 1023};
   }
 
-  // A subnormal (biased exponent 0) is Significand * 2^-16445, and is made
-  // normal here: the exponent is a plain int.
+  // A subnormal (biased exponent 0) is Significand * 2^-16445, as is a
+  // pseudo-denormal (the same with the leading bit set). An infinity and a
+  // zero significand are taken too, so that the tests can start from them.
   static constexpr Software_Extended Of(const Extended_Value& e) noexcept {
+    if (e.Significand == 0 || e.Biased_Exponent == Extended_Special_Exponent) [[unlikely]] {
+      return e.Significand == 0 ? Zero() : Infinity();
+    }
     const int zeros = std::countl_zero(e.Significand);
     const int biased = e.Biased_Exponent == 0 ? 1 : e.Biased_Exponent;
     return {e.Significand << zeros, biased - Extended_Bias - zeros};
   }
 
+  // The value in the format's fields (positive): what the x87 unit would
+  // hold.
+  constexpr Extended_Value Fields() const noexcept {
+    if (exponent_ < Min_Exponent - 63) return {0, 0, false};
+    if (exponent_ > Max_Exponent) return {Top, Extended_Special_Exponent, false};
+    if (exponent_ < Min_Exponent) return {significand_ >> (Min_Exponent - exponent_), 0, false};
+    return {significand_, exponent_ + Extended_Bias, false};
+  }
+
+  // No check of the range here: a normal operand's product by 10^k is at
+  // least the operand, and a subnormal's is a whole number of units, exact
+  // in 64 bits or itself normal, so the plain rounding is the unit's. A
+  // product beyond the largest value keeps its exponent above the range,
+  // which the other operations and Fields take as the infinity.
   constexpr Software_Extended Times_Power(int k) const noexcept {
     const Ten_Power& p = Ten_Powers[k];
-    Wide product = Multiply_Wide(significand_, p.Significand);
-    int exponent = exponent_ + p.Exponent;
-    // The product of two normalised significands is in [2^126, 2^128):
-    // shift it up by one unless its top bit is set. Branch-free, since
-    // either case is as likely.
-    const unsigned low_top = static_cast<unsigned>(~product.High >> 63);
-    exponent += static_cast<int>(1 - low_top);
-    product.High = (product.High << low_top) | ((product.Low >> 63) & low_top);
-    product.Low <<= low_top;
-    return Rounded(product.High, product.Low, false, exponent);
+    const Product_Bits product = Product(*this, {p.Significand, p.Exponent});
+    return Rounded(product.High, product.Low, false, product.Exponent);
+  }
+
+  // x * y for any two values but zero times the infinity (a NaN on the
+  // unit): the tests' way to every rounding of a result, since no product
+  // or quotient by a power of ten ends just below the smallest normal (see
+  // Rounded_Outside).
+  constexpr Software_Extended Times(const Software_Extended& y) const noexcept {
+    const Product_Bits product = Product(*this, y);
+    if (exponent_ > Max_Exponent || y.exponent_ > Max_Exponent) return Infinity();
+    if (!Normal_Before_Rounding(product.Exponent)) [[unlikely]] {
+      return Rounded_Outside(product.High, product.Low, false, product.Exponent);
+    }
+    return Rounded(product.High, product.Low, false, product.Exponent);
   }
 
   constexpr Software_Extended Over_Power(int k) const noexcept {
@@ -110,14 +159,25 @@ class Software_Extended {
     const Quotient q = Divide_By_Reciprocal(significand_ >> not_below,
                                             (significand_ << 63) & (0 - std::uint64_t{not_below}),
                                             d, p.Reciprocal);
+    // From an operand at least 2^75 above the smallest normal, and not
+    // beyond the largest, the quotient is normal.
+    if (static_cast<unsigned>(exponent_ - (Min_Exponent + 75)) >
+        static_cast<unsigned>(Max_Exponent - (Min_Exponent + 75))) [[unlikely]] {
+      if (exponent_ > Max_Exponent) return Infinity();
+      // The next 64 bits of the quotient, and whether anything is left.
+      const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
+      return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
+    }
     // The remainder decides: above, at or below half of the divisor.
     const std::uint64_t other = d - q.Remainder;
     const bool up = q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0);
     return Incremented(q.Value, up, exponent);
   }
 
+  // The sum is at least 1/2 and at most the operand plus one unit in its
+  // last place, so it stays in the range; an infinity stays one.
   constexpr Software_Extended Plus_Half() const noexcept {
-    return Sum(*this, Software_Extended(std::uint64_t{1} << 63, -1));
+    return Sum(*this, Software_Extended(Top, -1));
   }
 
   constexpr bool Below_Power(int k) const noexcept {
@@ -132,24 +192,94 @@ class Software_Extended {
   friend constexpr bool operator==(const Software_Extended&, const Software_Extended&) = default;
 
  private:
+  static constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+
   constexpr Software_Extended(std::uint64_t significand, int exponent) noexcept
       : significand_(significand), exponent_(exponent) {}
+
+  // Whether a result with this exponent before rounding is normal and stays
+  // below 2^16384 however it rounds: one comparison for both ends.
+  static constexpr bool Normal_Before_Rounding(int exponent) noexcept {
+    return static_cast<unsigned>(exponent - Min_Exponent) <
+           static_cast<unsigned>(Max_Exponent - Min_Exponent);
+  }
+
+  struct Product_Bits {
+    std::uint64_t High, Low;
+    int Exponent;  // High's, as a value's
+  };
+
+  // The exact product, shifted so that High's top bit is set.
+  static constexpr Product_Bits Product(const Software_Extended& x,
+                                        const Software_Extended& y) noexcept {
+    Wide product = Multiply_Wide(x.significand_, y.significand_);
+    int exponent = x.exponent_ + y.exponent_;
+    // The product of two normalised significands is in [2^126, 2^128):
+    // shift it up by one unless its top bit is set. Branch-free, since
+    // either case is as likely.
+    const unsigned low_top = static_cast<unsigned>(~product.High >> 63);
+    exponent += static_cast<int>(1 - low_top);
+    product.High = (product.High << low_top) | ((product.Low >> 63) & low_top);
+    product.Low <<= low_top;
+    return {product.High, product.Low, exponent};
+  }
 
   static constexpr Software_Extended Incremented(std::uint64_t significand, bool up,
                                                  int exponent) noexcept {
     significand += up ? 1 : 0;
     if (significand == 0) [[unlikely]]
-      return {std::uint64_t{1} << 63, exponent + 1};
+      return {Top, exponent + 1};
     return {significand, exponent};
+  }
+
+  static constexpr bool Rounds_Up(std::uint64_t kept, std::uint64_t rest, bool sticky) noexcept {
+    return rest > Top || (rest == Top && (sticky || (kept & 1) != 0));
   }
 
   // Rounds high : low (the bits below the significand) and a sticky bit for
   // anything lower still.
   static constexpr Software_Extended Rounded(std::uint64_t high, std::uint64_t low, bool sticky,
                                              int exponent) noexcept {
-    constexpr std::uint64_t half = std::uint64_t{1} << 63;
-    const bool up = low > half || (low == half && (sticky || (high & 1) != 0));
-    return Incremented(high, up, exponent);
+    return Incremented(high, Rounds_Up(high, low, sticky), exponent);
+  }
+
+  // Rounded, for a result (high's top bit set) whose exponent is outside the
+  // normal range or at its top: an infinity when the rounded value reaches
+  // 2^16384; below 2^-16382, the bits shifted down to the subnormal unit
+  // 2^-16445 and rounded there once.
+  //
+  // The carry of that rounding into the smallest normal needs an exact
+  // result within half a unit below 2^63 units. A subnormal times 10^k is a
+  // whole number of units; a quotient m * 2^t / 5^k (m < 2^64, 5^k < 2^(t+1)
+  // for its 64 bits) lies at least 2^t / 5^k > 1/2 unit below 2^63 units
+  // when it is below. So only Times of other factors carries.
+  // Out of line: inlined, it would crowd the hot path's registers.
+  [[gnu::cold, gnu::noinline]] static constexpr Software_Extended Rounded_Outside(
+      std::uint64_t high, std::uint64_t low, bool sticky, int exponent) noexcept {
+    if (exponent >= Min_Exponent) {
+      const Software_Extended r = Rounded(high, low, sticky, exponent);
+      return r.exponent_ > Max_Exponent ? Infinity() : r;
+    }
+    const int shift = Min_Exponent - exponent;
+    std::uint64_t kept = 0, rest = 0;
+    if (shift < 64) {
+      kept = high >> shift;
+      rest = (high << (64 - shift)) | (low >> shift);
+      sticky = sticky || (low << (64 - shift)) != 0;
+    } else if (shift == 64) {
+      rest = high;
+      sticky = sticky || low != 0;
+    } else if (shift < 128) {
+      rest = high >> (shift - 64);
+      sticky = sticky || (high << (128 - shift)) != 0 || low != 0;
+    } else {
+      sticky = true;
+    }
+    kept += Rounds_Up(kept, rest, sticky) ? 1 : 0;
+    if (kept == 0) return Zero();
+    // Normalised again; a carry to 2^63 is the smallest normal.
+    const int zeros = std::countl_zero(kept);
+    return {kept << zeros, Min_Exponent - zeros};
   }
 
   static constexpr Software_Extended Sum(Software_Extended a, Software_Extended b) noexcept {
@@ -173,14 +303,14 @@ class Software_Extended {
       low = b.significand_ >> (distance - 64);
       sticky = (b.significand_ << (128 - distance)) != 0;
     } else {
-      sticky = true;
+      sticky = b.significand_ != 0;
     }
     high += a.significand_;
     int exponent = a.exponent_;
     if (high < a.significand_) {  // carry out of the top bit
       sticky = sticky || (low & 1) != 0;
       low = (low >> 1) | (high << 63);
-      high = (high >> 1) | (std::uint64_t{1} << 63);
+      high = (high >> 1) | Top;
       ++exponent;
     }
     return Rounded(high, low, sticky, exponent);
