@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +28,7 @@
 
 #include "tests/equivalence/compare_arithmetic.hpp"
 #include "tests/equivalence/compare_paths.hpp"
+#include "tests/parallel_progress.hpp"
 
 namespace {
 
@@ -180,29 +180,15 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const Clock::time_point start = Clock::now();
-  std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(Work, total, chunk, check);
-
-  std::mutex progress_lock;
-  std::condition_variable finished;
-  bool all_done = false;
-  std::thread progress([&] {
-    std::unique_lock<std::mutex> hold(progress_lock);
-    while (!finished.wait_for(hold, Progress_Interval, [&] { return all_done; })) {
-      const std::uint64_t count = done.load(std::memory_order_relaxed);
-      std::fprintf(stderr, "%6.2f%%  %llu %s  %.0f s  %llu differences\n",
-                   100.0 * static_cast<double>(count) / static_cast<double>(total),
-                   static_cast<unsigned long long>(count), unit, Seconds_Since(start),
-                   static_cast<unsigned long long>(differences.load(std::memory_order_relaxed)));
-    }
-  });
-  for (std::thread& worker : workers) worker.join();
-  {
-    const std::lock_guard<std::mutex> hold(progress_lock);
-    all_done = true;
-  }
-  finished.notify_one();
-  progress.join();
+  vesk::test::Run_With_Progress(
+      threads, Progress_Interval, [&] { Work(total, chunk, check); },
+      [&] {
+        const std::uint64_t count = done.load(std::memory_order_relaxed);
+        std::fprintf(stderr, "%6.2f%%  %llu %s  %.0f s  %llu differences\n",
+                     100.0 * static_cast<double>(count) / static_cast<double>(total),
+                     static_cast<unsigned long long>(count), unit, Seconds_Since(start),
+                     static_cast<unsigned long long>(differences.load(std::memory_order_relaxed)));
+      });
 
   const std::uint64_t count = differences.load();
   std::printf("%llu %s checked in %.1f s: %llu %s\n", static_cast<unsigned long long>(done.load()),

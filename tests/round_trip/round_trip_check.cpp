@@ -19,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +34,7 @@
 #include <vesk/textio/real_input.hpp>
 
 #include "double_patterns.hpp"
+#include "tests/parallel_progress.hpp"
 
 namespace {
 
@@ -185,28 +185,13 @@ double Seconds_Since(Clock::time_point start) {
 }
 
 void Run_Parallel(unsigned threads, Clock::time_point start) {
-  std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(Work);
-  std::mutex progress_lock;
-  std::condition_variable finished;
-  bool all_done = false;
-  std::thread progress([&] {
-    std::unique_lock<std::mutex> hold(progress_lock);
-    while (!finished.wait_for(hold, Progress_Interval, [&] { return all_done; })) {
-      const std::uint64_t count = done.load(std::memory_order_relaxed);
-      std::fprintf(stderr, "%6.2f%%  %llu patterns  %.0f s  %llu not read back\n",
-                   100.0 * static_cast<double>(count) / static_cast<double>(total),
-                   static_cast<unsigned long long>(count), Seconds_Since(start),
-                   static_cast<unsigned long long>(differing.load(std::memory_order_relaxed)));
-    }
+  vesk::test::Run_With_Progress(threads, Progress_Interval, Work, [&] {
+    const std::uint64_t count = done.load(std::memory_order_relaxed);
+    std::fprintf(stderr, "%6.2f%%  %llu patterns  %.0f s  %llu not read back\n",
+                 100.0 * static_cast<double>(count) / static_cast<double>(total),
+                 static_cast<unsigned long long>(count), Seconds_Since(start),
+                 static_cast<unsigned long long>(differing.load(std::memory_order_relaxed)));
   });
-  for (std::thread& worker : workers) worker.join();
-  {
-    const std::lock_guard<std::mutex> hold(progress_lock);
-    all_done = true;
-  }
-  finished.notify_one();
-  progress.join();
 }
 
 // The edge families, one after the other on this thread: a few hundred
