@@ -740,7 +740,7 @@ TEST(Regular_Stream, IsAFileNotADeviceOrACaptureStream) {
   for (std::FILE* stream : {file, device, capture}) std::fclose(stream);
 }
 
-TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
+TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFilesWhateverFails) {
   std::vector<std::string> log;
   Sink older, newer;
   older.name = "older";
@@ -759,20 +759,26 @@ TEST(Finalize, ClosesNewestFirstThenDeletesTemporaryFiles) {
   detail::Temp_File_Entry entry{name, nullptr};
   detail::Temp_Files = &entry;
 
-  // The newer channel's failed line mark stops the shutdown there.
+  // A failed close stops nothing: the newer channel's line mark is refused,
+  // so it is closed without it; the older one's fclose fails too, after its
+  // line mark. Every channel is closed and the temporary file deleted; then
+  // the first failure is raised.
   newer.writes_left = 0;
+  older.close_result = EOF;
   auto failure = Failure_Of([] { Finalize(); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->Kind(), K::DEVICE_ERROR);
-  EXPECT_TRUE(On_Chain(a.Record()));
-  EXPECT_TRUE(On_Chain(b.Record()));
-  EXPECT_TRUE(std::filesystem::exists(name));
-  EXPECT_EQ(log, (std::vector<std::string>{"older a", "newer b"}));
-
-  newer.writes_left = -1;
-  Finalize();
-  EXPECT_EQ(log, (std::vector<std::string>{"older a", "newer b", "newer \n", "newer closed",
-                                           "older \n", "older closed"}));
+  // Its message is the newer channel's, that of a refused line mark.
+  Sink refusing;
+  refusing.writes_left = 0;
+  File_Type c = Open_Stream_Channel(Open_Sink(refusing), File_Mode::OUT_FILE);
+  auto line_mark = Failure_Of([&] { Close(c); });
+  refusing.writes_left = -1;
+  Close(c);
+  ASSERT_TRUE(line_mark.has_value());
+  EXPECT_EQ(failure->Message(), line_mark->Message());
+  EXPECT_EQ(log, (std::vector<std::string>{"older a", "newer b", "newer closed", "older \n",
+                                           "older closed"}));
   EXPECT_EQ(detail::Open_Files, nullptr);
   EXPECT_EQ(detail::Temp_Files, nullptr);
   EXPECT_FALSE(std::filesystem::exists(name));

@@ -6,6 +6,7 @@
 // of the expected ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -238,6 +239,39 @@ TEST(Channel_Threads, StandardOutputSharedBySeveralThreadsOfAProgram) {
   EXPECT_TRUE(col == 1 || col == Width + 1) << col;
   EXPECT_EQ(line, split.line_marks + 1 - (col == 1 ? 0 : 1));
   EXPECT_EQ(page, 1);
+}
+
+// Many threads make a process's first operation at the same moment, some
+// opening a channel of their own, the others writing to the standard output
+// or the current output: the set-up is one, whoever comes first. The program
+// checks that its writers all succeeded or all failed alike; under
+// ThreadSanitizer a writer that saw the set-up before it was made is a race.
+TEST(Channel_Threads, FirstOperationsOfManyThreadsAtOnce) {
+  constexpr int Racers = 16;
+  constexpr int Runs = 20;
+  std::vector<std::string> writers;
+  for (int i = 1; i < Racers; ++i) {
+    if (i % 4 != 0) writers.push_back("w" + std::to_string(i));
+  }
+  std::sort(writers.begin(), writers.end());
+  for (int run = 0; run < Runs; ++run) {
+    SCOPED_TRACE(run);
+    test::Child_Options options;
+    options.Arguments = {"first-use-race", std::to_string(Racers)};
+    test::Child_Result r = test::Run_Child(FIRST_USE_PROGRAM, options);
+    ASSERT_TRUE(r.Exited) << test::Describe(r);
+    ASSERT_EQ(r.Status, 0) << test::Describe(r);
+    ASSERT_EQ(r.Err, "");
+    if (r.Out.empty()) continue;
+    // Every writer's line once, in any order.
+    std::vector<std::string> lines;
+    for (std::string line : Split_Lines(r.Out).lines) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, writers) << r.Out;
+  }
 }
 
 // A processor fault inside an operation, thrown from the signal handler

@@ -2,11 +2,14 @@
 // themselves, or do so in their own way: exact bytes and exit status.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/child_process.hpp"
 #include "tests/program_expectations.hpp"
+#include "tests/program_folder.hpp"
 
 namespace vesk::test {
 namespace {
@@ -39,6 +42,9 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
       {"own-channel-first", "y\n", "QORA.IO_EXCEPTIONS.STATUS_ERROR\n", 0},
       // A named file does not: the standard channels still set up at first use.
       {"file-first", "z\n", "", 0},
+      // The first use makes standard output unbuffered: an exit that flushes
+      // nothing still has every byte.
+      {"quick-exit", "abc", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -51,6 +57,56 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
     EXPECT_EQ(r.Err, Stored(c.err));
   }
 }
+
+// Owners still alive when the program finalizes the layer itself, one of
+// them moved and one static: Finalize closes their channels, and the owners
+// then have nothing left to close.
+TEST(First_Use, OwnersOutlivingFinalizeHaveNothingLeftToClose) {
+  Program_Folder folder;
+  Child_Options options;
+  options.Arguments = {"owner-finalize", folder.Path()};
+  Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 0) << Describe(r);
+  EXPECT_EQ(r.Out, Stored("out\n"));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(folder.Files(),
+            (std::map<std::string, std::string>{{"log.txt", Stored("total:\n       4251\n")},
+                                                {"moved.txt", Stored("moved\n")},
+                                                {"static.txt", Stored("static\n")}}));
+}
+
+#if !Runs_On_Windows
+// Closes that fail at the exit stop nothing: every channel is closed, the
+// named file gets its final line mark, the temporary file is deleted; then
+// the first failure (of the newest channel) is reported on standard error
+// and the status is 1. On /dev/full, an unbuffered channel's line mark is
+// refused, a buffered one's fclose.
+TEST(First_Use, CloseFailuresAtTheExitAreReportedAndStopNothing) {
+  const std::regex report(
+      "vesk: closing /dev/full: raised QORA\\.IO_EXCEPTIONS\\.DEVICE_ERROR : "
+      "[a-z_]+\\.[ch]pp:[0-9]+\n");
+  std::map<std::string, std::string> err;
+  for (const char* how : {"none", "full", "both"}) {
+    SCOPED_TRACE(how);
+    Program_Folder folder;
+    Child_Options options;
+    options.Arguments = {"close-failures", folder.Path(), how};
+    folder.Hold_Temporary_Files(options);
+    Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
+    EXPECT_TRUE(r.Exited) << Describe(r);
+    EXPECT_EQ(r.Status, 1) << Describe(r);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(std::regex_match(r.Err, report)) << r.Err;
+    err[how] = r.Err;
+    EXPECT_EQ(folder.Files(), (std::map<std::string, std::string>{{"named", "first\nlast\n"}}));
+  }
+  // The two failures are told apart by where they were raised; with both,
+  // the buffered channel, the newer, fails first.
+  EXPECT_NE(err["none"], err["full"]);
+  EXPECT_EQ(err["both"], err["full"]);
+}
+#endif
 
 }  // namespace
 }  // namespace vesk::test

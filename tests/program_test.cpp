@@ -13,6 +13,7 @@
 
 #include "tests/child_process.hpp"
 #include "tests/program_expectations.hpp"
+#include "tests/program_folder.hpp"
 
 namespace vesk::test {
 namespace {
@@ -318,50 +319,6 @@ TEST(Shutdown, FailingActionEndsAsProgramErrorAfterTheRest) {
   }
 }
 
-// A folder of the test's own for a program's files, removed with what is in it.
-class Program_Folder {
- public:
-  Program_Folder() {
-    namespace fs = std::filesystem;
-    for (int i = 0; path_.empty(); ++i) {
-      fs::path candidate =
-          fs::temp_directory_path() /
-          ("vesk_program_files_" + std::to_string(std::rand()) + std::to_string(i));
-      std::error_code error;
-      if (fs::create_directory(candidate, error)) path_ = fs::canonical(candidate).string();
-    }
-  }
-  ~Program_Folder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  Program_Folder(const Program_Folder&) = delete;
-  Program_Folder& operator=(const Program_Folder&) = delete;
-
-  const std::string& Path() const { return path_; }
-
-  // Every file in it, with its bytes.
-  std::map<std::string, std::string> Files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      std::string& bytes = files[entry.path().filename().string()];
-      // A link's target may be a device without end.
-      if (entry.is_symlink()) {
-        bytes = "(link)";
-        continue;
-      }
-      if (std::FILE* file = std::fopen(entry.path().string().c_str(), "rb")) {
-        for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
-        std::fclose(file);
-      }
-    }
-    return files;
-  }
-
- private:
-  std::string path_;
-};
-
 // What files_program writes to its report file, as it writes it; the
 // shutdown ends its last line.
 const std::string File_Report =
@@ -373,9 +330,7 @@ const std::string File_Report =
 Child_Options Files_Options(const char* mode, const Program_Folder& folder) {
   Child_Options options;
   options.Arguments = {mode, folder.Path()};
-  // Its temporary files go to the folder too.
-  options.Environment = {
-      {"TMPDIR", folder.Path()}, {"TMP", folder.Path()}, {"TEMP", folder.Path()}};
+  folder.Hold_Temporary_Files(options);
   return options;
 }
 
@@ -401,6 +356,32 @@ TEST(Files, ShutdownLeavesCompleteFilesAndNoTemporaryOnes) {
               (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)}}));
   }
 }
+
+// A static owner outlives the shutdown, which closed its channel: it has
+// nothing left to close.
+TEST(Files, StaticOwnerOutlivesTheShutdown) {
+  Program_Folder folder;
+  Expect_Run(Run_Child(FILES_PROGRAM, Files_Options("static-owner", folder)), "", "", 0);
+  EXPECT_EQ(folder.Files(),
+            (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)},
+                                                {"owned.txt", Stored("total:\n       4251\n")}}));
+}
+
+#if !Runs_On_Windows
+// A close that fails in the shutdown stops nothing: the newest channel's line
+// mark is refused, and still every other channel is closed, the temporary
+// file is deleted, and the failure is reported once all that is done.
+TEST(Files, ShutdownGoesOnAfterAFailedClose) {
+  Program_Folder folder;
+  Child_Result r = Run_Child(FILES_PROGRAM, Files_Options("close-failure", folder));
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 1) << Describe(r);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_TRUE(std::regex_match(r.Err, Located("PROGRAM_ERROR"))) << r.Err;
+  EXPECT_EQ(folder.Files(),
+            (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)}}));
+}
+#endif
 
 // A Create that the heap refuses leaves no file: under a cap that leaves room
 // for little more than the working area, the report file's buffer is refused;

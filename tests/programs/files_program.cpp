@@ -6,6 +6,10 @@
 //   owner      also leaves, in an Owned_File, a channel on FOLDER/full whose
 //              close fails (FOLDER/full is a device that refuses writes)
 //   standard   also writes three lines to standard output made fully buffered
+//   static-owner  also leaves FOLDER/owned.txt, its last line unfinished, in a
+//              static Owned_File, which outlives the shutdown
+//   close-failure  also leaves open the newest channel, on /dev/full
+//              unbuffered, whose final line mark the shutdown cannot write
 #include <string>
 #include <string_view>
 #include <vesk/runtime/failure.hpp>
@@ -19,6 +23,7 @@ namespace t = vesk::textio;
 
 std::string_view Mode;
 std::string Folder;
+t::Owned_File Static_Owner;
 
 void Body() {
   t::File_Type report, temporary;
@@ -37,6 +42,15 @@ void Body() {
   if (Mode == "owner") {
     t::Owned_File full(t::File_Mode::APPEND_FILE, Folder + "/full");
     t::Put(full, "x");
+  }
+  if (Mode == "static-owner") {
+    Static_Owner = t::Owned_File::Created(t::File_Mode::OUT_FILE, Folder + "/owned.txt");
+    t::Put_Line(Static_Owner, "total:");
+    t::Put(Static_Owner, 4251);
+  }
+  if (Mode == "close-failure") {
+    t::File_Type full;
+    t::Open(full, t::File_Mode::OUT_FILE, "/dev/full", "buffering=none");
   }
   if (Mode == "standard") {
     t::Set_Buffering(t::Standard_Output(), t::Buffering::FULL);

@@ -21,6 +21,21 @@
 //                    the current output, bounded to 12 columns, so that each
 //                    line of the output is exactly one operation; then the
 //                    current output's Col, Line and Page on standard error
+//   first-use-race T  T threads make their first operation at the same moment:
+//                    every fourth opens a channel over a stream of its own,
+//                    the others write a line to the current output or to
+//                    standard output. Whoever comes first decides whether the
+//                    standard channels are set up, so the writers either all
+//                    succeed or all fail alike; otherwise status 1
+//   quick-exit       text on the current output, then _Exit(0): nothing is
+//                    flushed at the exit, so only unbuffered bytes come out
+//   owner-finalize FOLDER  owners of files in FOLDER, one of them moved and one
+//                    static, still alive when the program calls Finalize
+//   close-failures FOLDER HOW  leaves to the exit a temporary file, FOLDER/named
+//                    with its last line unfinished and, with HOW "none", "full"
+//                    or "both", /dev/full unbuffered (its line mark refused)
+//                    and/or fully buffered with text (its fclose refused)
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,12 +87,93 @@ int Threads(int count, int lines) {
   return 0;
 }
 
+// The outcome of each thread's first operation: 0 for success, else the kind
+// of its failure plus one.
+int First_Use_Race(int count) {
+  std::atomic<bool> go{false};
+  std::vector<int> outcome(static_cast<std::size_t>(count), 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      try {
+        if (i % 4 == 0) {
+          t::File_Type own = t::Open_Stream_Channel(std::tmpfile(), t::File_Mode::OUT_FILE);
+          t::Put_Line(own, "own");
+          t::Close(own);
+        } else if (i % 4 == 1) {
+          t::Put_Line(t::Standard_Output(), "w" + std::to_string(i));
+        } else {
+          t::Put_Line("w" + std::to_string(i));
+        }
+      } catch (const vesk::Failure& failure) {
+        outcome[static_cast<std::size_t>(i)] = static_cast<int>(failure.Kind()) + 1;
+      }
+    });
+  }
+  go.store(true, std::memory_order_release);
+  for (auto& thread : threads) thread.join();
+  // The writers all succeed, or all fail as the set-up left to the program
+  // has them fail: STATUS_ERROR with nothing selected, MODE_ERROR on the
+  // standard output record that was never filled in.
+  bool set_up = t::Is_Open(t::Current_Output());
+  for (int i = 0; i < count; ++i) {
+    if (i % 4 == 0) {
+      if (outcome[static_cast<std::size_t>(i)] != 0) return 1;
+      continue;
+    }
+    int expected = set_up       ? 0
+                   : i % 4 == 1 ? static_cast<int>(vesk::Failure_Kind::MODE_ERROR) + 1
+                                : static_cast<int>(vesk::Failure_Kind::STATUS_ERROR) + 1;
+    if (outcome[static_cast<std::size_t>(i)] != expected) return 1;
+  }
+  return 0;
+}
+
+t::Owned_File Static_Owner;
+
+int Owner_Finalize(const std::string& folder) {
+  t::Owned_File log = t::Owned_File::Created(t::File_Mode::OUT_FILE, folder + "/log.txt");
+  t::Put(log, "total:");
+  t::New_Line(log);
+  t::Put(log, 4251);
+  t::Owned_File first = t::Owned_File::Created(t::File_Mode::OUT_FILE, folder + "/moved.txt");
+  t::Owned_File moved(std::move(first));
+  t::Put(moved, "moved");
+  Static_Owner = t::Owned_File::Created(t::File_Mode::OUT_FILE, folder + "/static.txt");
+  t::Put(Static_Owner, "static");
+  t::Put("out");
+  t::Finalize();
+  return 0;
+}
+
+int Close_Failures(const std::string& folder, std::string_view how) {
+  t::File_Type temporary, named, unbuffered, buffered;
+  t::Create(temporary);
+  t::Put_Line(temporary, "scratch");
+  t::Create(named, t::File_Mode::OUT_FILE, folder + "/named");
+  t::Put_Line(named, "first");
+  t::Put(named, "last");
+  if (how == "none" || how == "both") {
+    t::Open(unbuffered, t::File_Mode::OUT_FILE, "/dev/full", "buffering=none");
+  }
+  if (how == "full" || how == "both") {
+    t::Open(buffered, t::File_Mode::OUT_FILE, "/dev/full", "buffering=full");
+    t::Put(buffered, "held back");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   Mode = argv[1];
   if (Mode == "threads" && argc == 4) return Threads(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (Mode == "first-use-race" && argc == 3) return First_Use_Race(std::atoi(argv[2]));
+  if (Mode == "owner-finalize" && argc == 3) return Owner_Finalize(argv[2]);
+  if (Mode == "close-failures" && argc == 4) return Close_Failures(argv[2], argv[3]);
   if (Mode == "line") {
     t::Put_Line("abc");
   } else if (Mode == "unfinished") {
@@ -124,6 +220,9 @@ int main(int argc, char** argv) {
     t::Create(file);
     t::Put(file, "x");
     t::Put("z");
+  } else if (Mode == "quick-exit") {
+    t::Put("abc");
+    std::_Exit(0);
   } else if (Mode != "nothing") {
     return 2;
   }

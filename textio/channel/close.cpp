@@ -2,6 +2,7 @@
 #include <vesk/runtime/heap.hpp>
 
 #include "runtime/global_lock.hpp"
+#include "textio/channel/close_report.hpp"
 #include "textio/channel/file_layer.hpp"
 #include "textio/channel/platform/file_system.hpp"
 
@@ -77,6 +78,10 @@ void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line) {
     }
     Leave_Sharers(f);
     Unlink(f);
+    // An owner whose channel is closed here, by whatever handle, has nothing
+    // left to close.
+    if (f.Owner != nullptr) *f.Owner = File_Type();
+    f.Owner = nullptr;
     if (f.Temp_Entry != nullptr) {
       Remove_File(f.Name);
       Remove_Temp_File(*f.Temp_Entry);
@@ -103,18 +108,45 @@ void Close(File_Type& File) {
   Close_Channel(File, nullptr);
 }
 
-void Finalize() {
+namespace detail {
+
+void Close_All(First_Close_Failure& First) {
+  Global_Lock_Guard lock;
   Finalize_Called.store(true, std::memory_order_relaxed);
   // Nothing is set up on first use once the layer has been shut down.
   Set_Up_Settled.store(true, std::memory_order_release);
-  Global_Lock_Guard lock;
   for (Text_AFCB* f = Open_Files; f != nullptr;) {
     Text_AFCB* next = f->Next;
     File_Type handle(f);
-    Close(handle);
+    const Reported_Name name(*f);
+    try {
+      Close(handle);
+    } catch (const Failure& failure) {
+      if (!First.Raised) {
+        First.Raised.emplace(failure);
+        First.Name.emplace(name);
+      }
+    }
+    // A failed line mark left it open: closed without it, so that it leaks
+    // nothing and its temporary file goes too.
+    if (handle) {
+      try {
+        Close_Channel(handle, nullptr, false);
+      } catch (const Failure&) {
+        // The same device failing again.
+      }
+    }
     f = next;
   }
   for (; Temp_Files != nullptr; Temp_Files = Temp_Files->Next) Remove_File(Temp_Files->Name);
+}
+
+}  // namespace detail
+
+void Finalize() {
+  First_Close_Failure first;
+  Close_All(first);
+  if (first.Raised) throw *first.Raised;
 }
 
 }  // namespace vesk::textio

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 
 #include "textio/channel/channel_guard.hpp"
+#include "textio/channel/close_report.hpp"
 
 namespace vesk::textio::detail {
 
@@ -104,6 +106,16 @@ bool Apply_Buffering(Text_AFCB& File, Buffering Mode);
 // not null; without End_Line, an unfinished line is left as it is (for a
 // channel whose line mark has already failed).
 void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line = true);
+
+// The first close that failed in Close_All, and the name of its channel.
+struct First_Close_Failure {
+  std::optional<Failure> Raised;
+  std::optional<Reported_Name> Name;
+};
+// Finalize's closing: every open channel, newest first, and every temporary
+// file. A close that fails does not stop it: a channel whose final line mark
+// is refused is closed without it. The first failure is kept in First.
+void Close_All(First_Close_Failure& First);
 
 void Make_Unbuffered(Text_AFCB& File);
 void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size);

@@ -51,6 +51,11 @@ struct Text_AFCB {
   // The other channels over the same Stream, a ring; null when there are none.
   Text_AFCB* Next_Sharer = nullptr;
   Text_AFCB* Prev_Sharer = nullptr;
+  // The handle inside the Owned_File that owns the channel, if one does:
+  // however the channel is closed, Close makes it null, so that the owner
+  // does not close it again. Kept current by the owner's moves, under the
+  // global lock.
+  File_Type* Owner = nullptr;
 
   // Input: the byte read ahead of the operation under way, or EOF, or
   // No_Byte_Ahead; it goes back into the stream when the operation ends.

@@ -1,9 +1,12 @@
 // The three standard channels: set up by Create_Standard_Channels or by the
 // first use of the current output or of a standard channel, and finalized at
 // the exit of a program that does not finalize them itself.
+#include <cstdio>
+#include <cstdlib>
 #include <vesk/runtime/failure.hpp>
 
 #include "runtime/global_lock.hpp"
+#include "textio/channel/close_report.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -34,9 +37,12 @@ void Fill_Standard(File_Type File, std::FILE* Stream, const char* Name, File_Mod
   f.Self_Handle = File;
 }
 
-// Under the global lock, before the set-up is settled: until then no other
-// thread has any business with the standard records.
-void Build_Standard_Channels() {
+// The one set-up of the three channels, on first use or by
+// Create_Standard_Channels. Under the global lock, before the set-up is
+// settled: until then no other thread has any business with the standard
+// records or streams. False when the C library refuses to make standard
+// output or standard error unbuffered; such a stream keeps its buffering.
+bool Set_Up_Standard_Channels() {
   for (File_Type f : {Standard_In, Standard_Out, Standard_Err}) *f.Record() = Text_AFCB{};
   Current_In.store(Standard_In, std::memory_order_relaxed);
   Current_Out.store(Standard_Out, std::memory_order_relaxed);
@@ -50,13 +56,26 @@ void Build_Standard_Channels() {
   Chain_File(*Standard_In.Record());
   Chain_File(*Standard_Out.Record());
   Chain_File(*Standard_Err.Record());
+
+  // Before anything is written to them, as setvbuf must be.
+  bool unbuffered = true;
+  for (File_Type f : {Standard_Out, Standard_Err}) {
+    if (std::setvbuf(f.Record()->Stream, nullptr, _IONBF, 0) == 0) {
+      f.Record()->Buffer_Mode = Buffering::NONE;
+    } else {
+      unbuffered = false;
+    }
+  }
   Standard_Built = true;
+  // Last: a thread that sees the set-up settled finds the records whole.
+  Set_Up_Settled.store(true, std::memory_order_release);
+  return unbuffered;
 }
 
 // A program that never finalizes the layer still gets its unfinished lines
-// ended and its channels closed when it exits. Constructed before the
-// program's own static objects, it is destroyed after them, so that their
-// destructors may still write.
+// ended, its channels closed and its temporary files deleted when it exits.
+// Constructed before the program's own static objects, it is destroyed after
+// them, so that their destructors may still write.
 class Finalize_At_Exit {
  public:
   constexpr Finalize_At_Exit() noexcept = default;
@@ -66,11 +85,16 @@ class Finalize_At_Exit {
     // A program that finalized the layer itself, successfully or not, has
     // had its shutdown.
     if (Finalize_Called.load(std::memory_order_relaxed)) return;
-    try {
-      Finalize();
-    } catch (const Failure&) {
-      // The exit status is already chosen and nothing is left to tell.
-    }
+    First_Close_Failure first;
+    Close_All(first);
+    if (!first.Raised) return;
+    Report_Close_Failure(*first.Raised, first.Name->View());
+    // An exit handler cannot change the status that main returned or exit()
+    // was given, and the failure must not pass as a success: the process
+    // ends here with status 1. What exit() would still flush goes out first;
+    // the exit handlers that would have run after this one are skipped.
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
 };
 [[gnu::init_priority(101)]] Finalize_At_Exit At_Exit;
@@ -82,14 +106,9 @@ namespace detail {
 void Set_Up_On_First_Use() noexcept {
   Global_Lock_Guard lock;
   if (Set_Up_Settled.load(std::memory_order_relaxed)) return;
-  Build_Standard_Channels();
   // A stream that cannot be made unbuffered keeps its buffering: its bytes
   // still come out, at the latest when the exit flushes it.
-  if (std::setvbuf(stdout, nullptr, _IONBF, 0) == 0)
-    Standard_Out.Record()->Buffer_Mode = Buffering::NONE;
-  if (std::setvbuf(stderr, nullptr, _IONBF, 0) == 0)
-    Standard_Err.Record()->Buffer_Mode = Buffering::NONE;
-  Set_Up_Settled.store(true, std::memory_order_release);
+  Set_Up_Standard_Channels();
 }
 
 }  // namespace detail
@@ -97,12 +116,7 @@ void Set_Up_On_First_Use() noexcept {
 void Create_Standard_Channels() {
   Global_Lock_Guard lock;
   if (Standard_Built) return;
-  Build_Standard_Channels();
-  Set_Up_Settled.store(true, std::memory_order_release);
-  for (File_Type f : {Standard_Out, Standard_Err}) {
-    Make_Unbuffered(*f.Record());
-    f.Record()->Buffer_Mode = Buffering::NONE;
-  }
+  if (!Set_Up_Standard_Channels()) Raise_At(Failure_Kind::USE_ERROR);
 }
 
 }  // namespace vesk::textio

@@ -10,11 +10,6 @@ namespace vesk::textio {
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   // Text channels read or write; there is no text channel for both.
   if (Stream == nullptr || Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
-  // A program that opens a channel of its own before it touches the standard
-  // ones manages the set-up: it calls Create_Standard_Channels if it wants
-  // them.
-  if (!detail::Set_Up_Settled.load(std::memory_order_acquire))
-    detail::Set_Up_Settled.store(true, std::memory_order_release);
   auto* f = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
   f->Stream = Stream;
   f->Mode = Mode;
@@ -25,6 +20,12 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   f->Access_Kind = 'T';
   f->Self_Handle = File_Type(f);
   Global_Lock_Guard lock;
+  // A program that opens a channel of its own before it touches the standard
+  // ones manages the set-up: it calls Create_Standard_Channels if it wants
+  // them. Settled under the lock, so that a set-up under way on another
+  // thread is whole before any thread can see the set-up settled.
+  if (!detail::Set_Up_Settled.load(std::memory_order_relaxed))
+    detail::Set_Up_Settled.store(true, std::memory_order_release);
   // Another channel over the same stream: the stream is closed with the last
   // of them, and its buffering is theirs.
   for (Text_AFCB* other = detail::Open_Files; other != nullptr; other = other->Next) {

@@ -70,23 +70,29 @@ Close_Failure_Handler Set_Close_Failure_Handler(Close_Failure_Handler Handler) n
 
 // Owns an open channel and closes it when destroyed, so that a failure
 // between opening and closing leaks nothing. Move-only. It converts to its
-// File_Type, so it goes wherever a channel goes: Put(log, "text").
+// File_Type, so it goes wherever a channel goes: Put(log, "text"). A channel
+// closed in another way (Close or Delete of any handle of it, or Finalize,
+// which may come before a static owner is destroyed) is no longer the
+// owner's: it then holds a null handle and has nothing to close.
 class Owned_File {
  public:
   Owned_File() noexcept = default;
-  // Takes over an open channel.
-  explicit Owned_File(File_Type File) noexcept : file_(File) {}
+  // Takes over an open channel, also from another owner, which then holds
+  // nothing.
+  explicit Owned_File(File_Type File) noexcept : file_(File) { Adopt(); }
   Owned_File(File_Mode Mode, std::string_view Name, std::string_view Form = {}) {
     Open(file_, Mode, Name, Form);
+    Adopt();
   }
   static Owned_File Created(File_Mode Mode = File_Mode::OUT_FILE, std::string_view Name = {},
                             std::string_view Form = {}) {
     Owned_File owned;
     Create(owned.file_, Mode, Name, Form);
+    owned.Adopt();
     return owned;
   }
 
-  Owned_File(Owned_File&& Other) noexcept : file_(std::exchange(Other.file_, File_Type())) {}
+  Owned_File(Owned_File&& Other) noexcept;
   // Closes what it held, as the destructor does.
   Owned_File& operator=(Owned_File&& Other) noexcept;
   Owned_File(const Owned_File&) = delete;
@@ -99,11 +105,14 @@ class Owned_File {
   // owner has nothing left to close.
   File_Type& Handle() noexcept { return file_; }
   // Gives the channel up without closing it.
-  File_Type Release() noexcept { return std::exchange(file_, File_Type()); }
+  File_Type Release() noexcept;
   // Closes now, where a failure can be raised.
   void Close() { textio::Close(file_); }
 
  private:
+  // Tells the channel where its owner's handle is.
+  void Adopt() noexcept;
+
   File_Type file_;
 };
 
