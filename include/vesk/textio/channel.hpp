@@ -128,7 +128,10 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 // the channels, if at all.
 void Create_Standard_Channels();
 // Closes every open channel, newest first, then deletes the temporary files.
-// It may be called again; nothing is set up on first use afterwards.
+// A failed close stops nothing (a channel whose final line mark is refused is
+// closed without it); once all is done, the first failure is raised. It may
+// be called again; nothing is set up on first use afterwards. Left to the
+// exit, a failure there is one line on standard error and status 1.
 void Finalize();
 
 }  // namespace vesk::textio
