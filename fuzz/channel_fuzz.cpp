@@ -7,7 +7,10 @@
 // argument bytes are 0).
 //   header: bits 0-2 the mode (0-4 OUT_FILE, 5-6 APPEND_FILE, 7 IN_FILE),
 //           bit 3 the stream's close fails, bit 4 the channel is selected as
-//           the current output.
+//           the current output, bit 5 the run ends with Finalize, between
+//           an older channel (opened first, its line left unfinished) and a
+//           newer one (opened last, the same), bit 6 the newer one's line
+//           mark is refused, bit 7 the older one's close fails.
 //   operation: bits 0-3 the operation, bit 4 the form without a channel (on
 //           the current output) where there is one; then its arguments.
 // The operations and their argument bytes (s: a count, 0xFF for -1, else
@@ -52,13 +55,15 @@ using vesk::Failure_Kind;
 using namespace vesk::textio;
 using K = Failure_Kind;
 
-// Raised by the model where the channel should raise.
+// Raised by the model where the channel should raise; a refused fclose is
+// told apart from a refused write by where the channel raises it.
 struct Model_Raise {
   Failure_Kind kind;
+  bool at_close = false;
 };
 
-[[noreturn]] void Refuse(Failure_Kind kind) {
-  throw Model_Raise{kind};
+[[noreturn]] void Refuse(Failure_Kind kind, bool at_close = false) {
+  throw Model_Raise{kind, at_close};
 }
 
 // The channel's rules, on nothing but this record: a write log like the
@@ -228,7 +233,23 @@ struct Model {
       if (col != 1 || (line == 1 && page == 1 && mode == File_Mode::OUT_FILE)) Line_Marks(1);
     }
     open = false;
-    if (close_fails) Refuse(K::DEVICE_ERROR);
+    if (close_fails) Refuse(K::DEVICE_ERROR, true);
+  }
+
+  // Inside Finalize: a refused line mark does not stop the close, which
+  // goes on without it.
+  std::optional<Model_Raise> Close_Whatever_Fails() {
+    std::optional<Model_Raise> first;
+    try {
+      Close();
+    } catch (const Model_Raise& r) {
+      first = r;
+    }
+    if (open) {
+      open = false;
+      selected = false;
+    }
+    return first;
   }
 };
 
@@ -310,11 +331,50 @@ const char* Mode_Name(File_Mode m) {
                                        : "IN_FILE";
 }
 
+// The messages of a refused write and of a refused fclose, as a plain Close
+// raises them.
+struct Close_Messages {
+  std::string write, close;
+};
+
+const Close_Messages& Learned_Close_Messages() {
+  static const Close_Messages messages = [] {
+    Close_Messages learned;
+    vesk::test::Sink refusing, closing;
+    refusing.writes_left = 0;
+    closing.close_result = EOF;
+    File_Type a = Open_Stream_Channel(vesk::test::Open_Sink(refusing), File_Mode::OUT_FILE);
+    File_Type b = Open_Stream_Channel(vesk::test::Open_Sink(closing), File_Mode::APPEND_FILE);
+    try {
+      vesk::textio::Close(a);
+    } catch (const Failure& f) {
+      learned.write = f.Message();
+    }
+    refusing.writes_left = -1;
+    vesk::textio::Close(a);
+    try {
+      vesk::textio::Close(b);
+    } catch (const Failure& f) {
+      learned.close = f.Message();
+    }
+    if (learned.write.empty() || learned.close.empty() || learned.write == learned.close)
+      std::abort();
+    return learned;
+  }();
+  return messages;
+}
+
 class Run {
  public:
-  Run(File_Mode mode, bool close_fails, bool select) {
+  Run(File_Mode mode, bool close_fails, bool select, bool finalize, bool older_fails)
+      : finalize_(finalize) {
     sink_.close_result = close_fails ? EOF : 0;
     model_.close_fails = close_fails;
+    if (finalize_) {
+      older_.close_result = older_fails ? EOF : 0;
+      older_file_ = Open_Stream_Channel(vesk::test::Open_Sink(older_), File_Mode::OUT_FILE);
+      Put(older_file_, 'o');
+    }
     Open(mode, select);
   }
 
@@ -354,6 +414,52 @@ class Run {
     trace_ += std::string("  open ") + Mode_Name(mode) + (model_.selected ? ", selected\n" : "\n");
     Compare();
   }
+
+  // Ends with Finalize: the newer channel, this one and the older one are
+  // closed, newest first, whatever fails; the failure raised is the first.
+  void Finish_By_Finalize(bool newer_refuses) {
+    vesk::test::Sink newer;
+    File_Type newer_file = Open_Stream_Channel(vesk::test::Open_Sink(newer), File_Mode::OUT_FILE);
+    Put(newer_file, 'n');
+    if (newer_refuses) newer.writes_left = 0;
+    trace_ += std::string("  Finalize, the newer channel's line mark ") +
+              (newer_refuses ? "refused" : "written") + ", the older channel's close " +
+              (older_.close_result != 0 ? "refused" : "done") + "\n";
+    std::optional<Failure> got;
+    try {
+      Finalize();
+    } catch (const Failure& f) {
+      got = f;
+    }
+    // Its record is gone.
+    file_ = File_Type();
+    std::optional<Model_Raise> want;
+    if (newer_refuses) want = Model_Raise{K::DEVICE_ERROR, false};
+    if (model_.open) {
+      std::optional<Model_Raise> own = model_.Close_Whatever_Fails();
+      if (!want) want = own;
+    }
+    if (!want && older_.close_result != 0) want = Model_Raise{K::DEVICE_ERROR, true};
+    if (got.has_value() != want.has_value() || (got && got->Kind() != want->kind)) {
+      Fail(std::string("Finalize raised ") +
+           Kind_Name(got ? std::optional(got->Kind()) : std::nullopt) + ", the model " +
+           Kind_Name(want ? std::optional(want->kind) : std::nullopt));
+    }
+    if (got) {
+      const Close_Messages& messages = Learned_Close_Messages();
+      if (got->Message() != (want->at_close ? messages.close : messages.write))
+        Fail("Finalize raised another failure than the first: " + std::string(got->Message()));
+    }
+    Compare();
+    if (!sink_.closed || !older_.closed || !newer.closed)
+      Fail("a stream is still open after Finalize");
+    if (newer.Bytes() != (newer_refuses ? "n" : "n\n") || older_.Bytes() != "o\n")
+      Fail("the other channels were not closed as Close closes them");
+    if (detail::Open_Files != nullptr) Fail("a channel is still on the chain of open channels");
+    if (Is_Open(Current_Output())) Fail("the current output is still selected");
+  }
+
+  bool Ends_By_Finalize() const { return finalize_; }
 
   // Closes what is still open, healing the stream if the first close fails,
   // and checks that nothing stays behind.
@@ -432,6 +538,9 @@ class Run {
   vesk::test::Sink sink_;
   File_Type file_;
   Model model_;
+  bool finalize_;
+  vesk::test::Sink older_;
+  File_Type older_file_;
   std::string trace_;
   std::size_t compared_ = 0;
 };
@@ -602,8 +711,14 @@ void Operation(Run& run, Reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   const std::uint8_t header = in.Byte();
-  Run run(Mode_Of(header), (header & 8) != 0, (header & 0x10) != 0);
+  Learned_Close_Messages();
+  Run run(Mode_Of(header), (header & 8) != 0, (header & 0x10) != 0, (header & 0x20) != 0,
+          (header & 0x80) != 0);
   while (in.More()) Operation(run, in);
-  run.Finish();
+  if (run.Ends_By_Finalize()) {
+    run.Finish_By_Finalize((header & 0x40) != 0);
+  } else {
+    run.Finish();
+  }
   return 0;
 }
