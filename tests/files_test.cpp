@@ -908,7 +908,9 @@ TEST_F(Files, SharingGoesByTheFileNotByItsName) {
     EXPECT_EQ(file.Record()->Stream, other.Record()->Stream);
     Close(other);
     Close(file);
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    for (const fs::path& path : made) fs::remove(path);
   }
 }
 
