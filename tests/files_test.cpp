@@ -601,7 +601,12 @@ TEST_F(Files, ATemporaryFileGoesWithTheLastChannelOnIt) {
     EXPECT_FALSE(Is_Open(file));
     // Still listed while it is still there.
     EXPECT_EQ(Temp_Files(), fs::exists(name) ? 1 : 0);
-    for (File_Type& f : others) Close(f);
+    for (File_Type& f : others) {
+      // Windows keeps it while a channel has it open.
+      EXPECT_EQ(fs::exists(name), On_Windows);
+      EXPECT_EQ(Temp_Files(), On_Windows ? 1 : 0);
+      Close(f);
+    }
     EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(Temp_Files(), 0);
   }

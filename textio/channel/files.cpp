@@ -172,8 +172,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
     if (problem != File_Problem::NONE) Raise_Name_Error(problem, Name);
   }
   File_Identity identity = Identity_Of(pending.Descriptor);
-  // The open stands whatever the name resolves to: a pipe's /dev/fd/N has no
-  // full name, and is kept as given.
+  // The open stands whatever the name resolves to: a name whose folders
+  // cannot be resolved (relative to a folder since removed) is kept as given.
   if (!Full_Name(name, full, sizeof full)) std::memcpy(full, name, std::strlen(name) + 1);
 
   // Step 2: the checks against the other channels, and the chaining, under

@@ -20,7 +20,7 @@ struct Temp_File_Entry;
 // (detail::Channel_Guard), the links of the chain and of the ring of sharers
 // and the buffering under the global lock; what is set when the channel is
 // opened stays as it is until it is closed, or reset (Stream, Mode,
-// Is_Regular_File).
+// Is_Regular_File, Identity).
 struct Text_AFCB {
   std::FILE* Stream = nullptr;
   const char* Name = nullptr;  // stored with a final NUL

@@ -110,7 +110,9 @@ bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
     // Only the folders are resolved: resolving the last component too would
     // name a link's target, which Delete would then remove.
     char folder[PATH_MAX];
-    std::size_t folder_length = slash == nullptr ? 0 : slash == Name ? 1 : slash - Name;
+    std::size_t folder_length = slash == nullptr ? 0
+                                : slash == Name  ? 1
+                                                 : static_cast<std::size_t>(slash - Name);
     if (folder_length + 1 > sizeof folder) return false;
     if (folder_length == 0) {
       folder[folder_length++] = '.';
