@@ -249,6 +249,77 @@ TEST_F(Files, NameIsTheFullName) {
   EXPECT_TRUE(fs::exists(folder / "rel.txt"));
 }
 
+#ifndef _WIN32
+// A name that opens is kept, whether or not it resolves: a pipe's /dev/fd/N
+// and /dev/stdin over a pipe point at no file of a name.
+TEST_F(Files, NamesThatOpenAreKept) {
+  if (!fs::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd";
+  struct Case {
+    const char* what;
+    File_Mode mode;
+    bool on_standard_input;
+  };
+  const Case cases[] = {
+      {"a pipe's reading end", File_Mode::IN_FILE, false},
+      {"a pipe's writing end", File_Mode::OUT_FILE, false},
+      {"standard input over a pipe", File_Mode::IN_FILE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    bool reading = c.mode == File_Mode::IN_FILE;
+    int end = reading ? ends[0] : ends[1];
+    std::string name = "/dev/fd/" + std::to_string(end), shown = "/fd/" + std::to_string(end);
+    int saved = -1;
+    if (c.on_standard_input) {
+      saved = dup(0);
+      dup2(ends[0], 0);
+      name = shown = "/dev/stdin";
+    }
+    if (reading) {
+      ASSERT_EQ(write(ends[1], "in\n", 3), 3);
+      close(ends[1]);
+    }
+    auto failure = Failure_Of([&] { Open(file, c.mode, name); });
+    if (saved >= 0) {
+      dup2(saved, 0);
+      close(saved);
+    }
+    ASSERT_FALSE(failure.has_value()) << failure->Message();
+    std::string kept(Name(file));
+    EXPECT_EQ(kept.substr(kept.size() - std::min(kept.size(), shown.size())), shown) << kept;
+    if (reading) {
+      EXPECT_EQ(Read_Stream(file), "in\n");
+      Close(file);
+    } else {
+      Put(file, "out");
+      Close(file);
+      close(ends[1]);
+      char bytes[8];
+      EXPECT_EQ(read(ends[0], bytes, sizeof bytes), 4);
+      EXPECT_EQ(std::string_view(bytes, 4), "out\n");
+    }
+    close(ends[0]);
+  }
+}
+
+// A name relative to a folder that is gone opens, but has no full name: it is
+// kept as it was given.
+TEST_F(Files, NameOfAFileInAFolderThatIsGoneIsKeptAsGiven) {
+  Write_File(Path("x.txt"), "x\n");
+  fs::create_directory(folder / "gone");
+  fs::path here = fs::current_path();
+  fs::current_path(folder / "gone");
+  fs::remove(folder / "gone");
+  auto failure = Failure_Of([&] { Open(file, File_Mode::IN_FILE, "../x.txt"); });
+  fs::current_path(here);
+  ASSERT_FALSE(failure.has_value()) << failure->Message();
+  EXPECT_EQ(Name(file), "../x.txt");
+  EXPECT_EQ(Read_Stream(file), "x\n");
+}
+#endif
+
 // The name is the file's name: nothing in it is expanded or run.
 TEST_F(Files, NameIsTakenAsItIs) {
   std::string odd = On_Windows ? "$(x) ~ %TMP% a;b.txt" : "$(touch y) `z` ~ * $HOME a;b|c.txt";
@@ -496,6 +567,51 @@ TEST_F(Files, TemporaryFilesAreGoneAfterClose) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A temporary file that another channel has open goes with the last channel
+// on it (Windows does not remove a file that is open), and Delete says whether
+// it is gone.
+TEST_F(Files, ATemporaryFileGoesWithTheLastChannelOnIt) {
+  struct Case {
+    const char* what;
+    int others;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"Close, one other channel", 1, false},
+      {"Delete, two other channels", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Create(file);
+    std::string name(Name(file));
+    std::vector<File_Type> others(c.others);
+    for (File_Type& f : others) Open(f, File_Mode::IN_FILE, name);
+    if (c.deleted) {
+      auto failure = Failure_Of([&] { Delete(file); });
+      if (failure) {
+        EXPECT_EQ(failure->Kind(), K::USE_ERROR);
+        EXPECT_NE(std::string(failure->Message()).find("cannot be removed: " + name),
+                  std::string::npos)
+            << failure->Message();
+      }
+      EXPECT_EQ(failure.has_value(), fs::exists(name));
+    } else {
+      Close(file);
+    }
+    EXPECT_FALSE(Is_Open(file));
+    // Still listed while it is still there.
+    EXPECT_EQ(Temp_Files(), fs::exists(name) ? 1 : 0);
+    for (File_Type& f : others) {
+      // Windows keeps it while a channel has it open.
+      EXPECT_EQ(fs::exists(name), On_Windows);
+      EXPECT_EQ(Temp_Files(), On_Windows ? 1 : 0);
+      Close(f);
+    }
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(Temp_Files(), 0);
+  }
+}
+
 TEST_F(Files, TemporaryFileInAFolderThatIsNotThere) {
   Set_Variable("TMPDIR", Path("none"));
   Set_Variable("TMP", Path("none"));
@@ -514,6 +630,48 @@ TEST_F(Files, DeleteClosesAndRemoves) {
   EXPECT_FALSE(Is_Open(file));
   EXPECT_TRUE(fs::is_empty(folder));
 }
+
+#ifndef _WIN32
+// Delete removes the name the channel was opened by, which Name shows with its
+// folders resolved: a link is removed, never the file it points to, also after
+// the program has changed its folder.
+TEST_F(Files, DeleteRemovesTheNameItWasOpenedBy) {
+  struct Case {
+    const char* what;
+    const char* opened;  // in the folder, or from it when relative
+    bool relative;
+    const char* shown;
+    const char* removed;
+  };
+  const Case cases[] = {
+      {"a link", "link.txt", false, "link.txt", "link.txt"},
+      {"a link named from the folder", "link.txt", true, "link.txt", "link.txt"},
+      {"a link in a linked folder", "alias/inner.txt", false, "real/inner.txt", "real/inner.txt"},
+      {"a file in a linked folder", "alias/plain.txt", false, "real/plain.txt", "real/plain.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(Path("target.txt"), "keep");
+    fs::create_directory(folder / "real");
+    Write_File(Path("real/plain.txt"), "plain");
+    fs::create_symlink(folder / "target.txt", folder / "link.txt");
+    fs::create_symlink("../target.txt", folder / "real" / "inner.txt");
+    fs::create_directory_symlink(folder / "real", folder / "alias");
+    auto expected = Listing();
+    expected.erase(c.removed);
+
+    fs::path here = fs::current_path();
+    if (c.relative) fs::current_path(folder);
+    Open(file, File_Mode::APPEND_FILE, c.relative ? std::string(c.opened) : Path(c.opened));
+    fs::current_path(here);
+    EXPECT_EQ(Name(file), Path(c.shown));
+    Delete(file);
+    EXPECT_EQ(Listing(), expected);
+    fs::remove_all(folder / "real");
+    for (const char* name : {"target.txt", "link.txt", "alias"}) fs::remove(folder / name);
+  }
+}
+#endif
 
 TEST_F(Files, ResetStartsTheFileAgain) {
   Create(file, File_Mode::OUT_FILE, Path("r.txt"), "buffering=line");
@@ -714,6 +872,50 @@ TEST_F(Files, UnsharedFilesAreRefusedASecondChannel) {
     // Closed, the file may be opened again in any way.
     Open(other, File_Mode::APPEND_FILE, Path("u.txt"), "shared=no");
     Close(other);
+  }
+}
+
+// Sharing goes by the file, not by how it is named: another name of an open
+// file is the same file.
+TEST_F(Files, SharingGoesByTheFileNotByItsName) {
+  struct Spelling {
+    const char* what;
+    const char* name;
+    void (*make)();
+  };
+  const Spelling spellings[] = {
+#ifdef _WIN32
+      {"the name in upper case", "U.TXT", [] {}},
+#else
+      {"a hard link", "hard.txt",
+       [] { fs::create_hard_link(folder / "u.txt", folder / "hard.txt"); }},
+      {"a symbolic link", "soft.txt",
+       [] { fs::create_symlink(folder / "u.txt", folder / "soft.txt"); }},
+#endif
+  };
+  for (const Spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.what);
+    Write_File(Path("u.txt"), "");
+    spelling.make();
+    // Refused when it must not be shared, before anything was emptied.
+    Create(file, File_Mode::OUT_FILE, Path("u.txt"), "shared=no");
+    Put_Line(file, "kept");
+    Flush(file);
+    auto failure =
+        Failure_Of([&] { Open(other, File_Mode::OUT_FILE, Path(spelling.name), "shared=yes"); });
+    EXPECT_TRUE(test::Is_Failure_At(failure, K::USE_ERROR, "files.cpp"));
+    EXPECT_FALSE(Is_Open(other));
+    EXPECT_EQ(Read_File(Path("u.txt")), Stored("kept\n"));
+    Close(file);
+    // One stream when both share.
+    Open(file, File_Mode::APPEND_FILE, Path("u.txt"), "shared=yes");
+    Open(other, File_Mode::APPEND_FILE, Path(spelling.name), "shared=yes");
+    EXPECT_EQ(file.Record()->Stream, other.Record()->Stream);
+    Close(other);
+    Close(file);
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    for (const fs::path& path : made) fs::remove(path);
   }
 }
 

@@ -404,7 +404,8 @@ TEST(Files, CreateRefusedByTheHeapLeavesNoFile) {
 }
 
 #if !Runs_On_Windows
-// The owner's failed close is reported on standard error, and the run goes on.
+// The owner's failed close is reported on standard error, with the name the
+// channel was opened by (a link to /dev/full), and the run goes on.
 TEST(Files, OwnerReportsAFailedCloseOnStandardError) {
   Program_Folder folder;
   std::filesystem::create_symlink("/dev/full", folder.Path() + "/full");
@@ -412,8 +413,9 @@ TEST(Files, OwnerReportsAFailedCloseOnStandardError) {
   EXPECT_EQ(r.Status, 0) << Describe(r);
   EXPECT_EQ(r.Out, "");
   EXPECT_TRUE(std::regex_match(
-      r.Err, std::regex("vesk: closing /dev/full: raised QORA\\.IO_EXCEPTIONS\\.DEVICE_ERROR : "
-                        "[a-z_]+\\.cpp:[0-9]+\n")))
+      r.Err,
+      std::regex("vesk: closing " + folder.Path() +
+                 "/full: raised QORA\\.IO_EXCEPTIONS\\.DEVICE_ERROR : [a-z_]+\\.cpp:[0-9]+\n")))
       << r.Err;
   EXPECT_EQ(folder.Files(), (std::map<std::string, std::string>{{"report.txt", Stored(File_Report)},
                                                                 {"full", "(link)"}}));

@@ -44,7 +44,7 @@ void Unlink(Text_AFCB& File) {
 
 namespace detail {
 
-void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line) {
+void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line) {
   Check_File_Open(File);
   // Only a selection of this channel is undone: one that another thread has
   // just moved elsewhere stays where it is.
@@ -83,16 +83,13 @@ void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line) {
     if (f.Owner != nullptr) *f.Owner = File_Type();
     f.Owner = nullptr;
     if (f.Temp_Entry != nullptr) {
-      Remove_File(f.Name);
-      Remove_Temp_File(*f.Temp_Entry);
-      Free(f.Temp_Entry);
+      bool removed = Remove_Closed_Temp_File(f);
+      if (Temporary_Removed != nullptr) *Temporary_Removed = removed;
+    } else {
+      Remove_Left_Temp_Files(f.Identity);
     }
     if (!f.Is_Standard_Channel) {
-      if (Kept_Name != nullptr) {
-        *Kept_Name = f.Name;
-      } else {
-        Free(const_cast<char*>(f.Name));
-      }
+      Free(const_cast<char*>(f.Name));
       Free(const_cast<char*>(f.Form));
       f.~Text_AFCB();
       Free(&f);
@@ -138,7 +135,7 @@ void Close_All(First_Close_Failure& First) {
     }
     f = next;
   }
-  for (; Temp_Files != nullptr; Temp_Files = Temp_Files->Next) Remove_File(Temp_Files->Name);
+  Remove_Temp_Files();
 }
 
 }  // namespace detail

@@ -24,6 +24,18 @@ constinit std::atomic<File_Type> Current_Err{File_Type()};
 constinit Text_AFCB* Open_Files = nullptr;
 constinit Temp_File_Entry* Temp_Files = nullptr;
 
+namespace {
+// How many entries of Temp_Files are left by their channels; under the global
+// lock.
+constinit std::size_t Left_Temp_Files = 0;
+
+void Release_Left(Temp_File_Entry& Entry) noexcept {
+  --Left_Temp_Files;
+  Free(const_cast<char*>(Entry.Name));
+  Free(&Entry);
+}
+}  // namespace
+
 void Chain_File(Text_AFCB& File) {
   Global_Lock_Guard lock;
   File.Next = Open_Files;
@@ -72,6 +84,44 @@ void Remove_Temp_File(Temp_File_Entry& Entry) noexcept {
   }
   if (Entry.Next != nullptr) Entry.Next->Prev = Entry.Prev;
   Entry.Next = Entry.Prev = nullptr;
+}
+
+bool Remove_Closed_Temp_File(Text_AFCB& File) noexcept {
+  Temp_File_Entry& entry = *File.Temp_Entry;
+  File.Temp_Entry = nullptr;
+  if (Remove_File(entry.Name)) {
+    Remove_Temp_File(entry);
+    Free(&entry);
+    return true;
+  }
+  entry.Left = true;
+  ++Left_Temp_Files;
+  File.Name = nullptr;
+  return false;
+}
+
+void Remove_Left_Temp_Files(const File_Identity& Identity) noexcept {
+  if (Left_Temp_Files == 0) return;
+  for (Temp_File_Entry* entry = Temp_Files; entry != nullptr;) {
+    Temp_File_Entry* next = entry->Next;
+    // Another channel may still hold the file: then this fails, and its
+    // closing tries again.
+    if (entry->Left && Same_File(entry->Identity, Identity) && Remove_File(entry->Name)) {
+      Remove_Temp_File(*entry);
+      Release_Left(*entry);
+    }
+    entry = next;
+  }
+}
+
+void Remove_Temp_Files() noexcept {
+  while (Temp_Files != nullptr) {
+    Temp_File_Entry& entry = *Temp_Files;
+    Temp_Files = entry.Next;
+    Remove_File(entry.Name);
+    // An open channel's entry is its channel's to release.
+    if (entry.Left) Release_Left(entry);
+  }
 }
 
 bool Apply_Buffering(Text_AFCB& File, Buffering Mode) {

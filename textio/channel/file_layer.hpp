@@ -20,11 +20,16 @@ inline constexpr Count Count_Last = 2147483647;
 
 // A temporary file created during the run, deleted when its channel is
 // closed, else by Finalize. Doubly linked, so that a Close takes its entry off
-// at once however many there are.
+// at once however many there are. A file that could not be removed when its
+// channel was closed (Windows keeps a file that another channel has open) is
+// left on the list, its entry then owning the name: it is removed when the
+// last channel on the file is closed, at the latest by Finalize.
 struct Temp_File_Entry {
   const char* Name;
   Temp_File_Entry* Next;
   Temp_File_Entry* Prev = nullptr;
+  File_Identity Identity{};
+  bool Left = false;
 };
 
 // The standard channels' records live for the whole run: these never change.
@@ -93,6 +98,16 @@ void Join_Sharers(Text_AFCB& File, Text_AFCB& Sharer) noexcept;
 void Leave_Sharers(Text_AFCB& File) noexcept;
 void Add_Temp_File(Temp_File_Entry& Entry) noexcept;
 void Remove_Temp_File(Temp_File_Entry& Entry) noexcept;
+// Removes the file of a temporary channel being closed and takes its entry
+// off; false when the system refuses, and the entry is then left, owning
+// File's Name from now on.
+bool Remove_Closed_Temp_File(Text_AFCB& File) noexcept;
+// Once a channel on this file is closed: removes the temporary files left on
+// it, if any. Nothing to do (one load) unless some were left.
+void Remove_Left_Temp_Files(const File_Identity& Identity) noexcept;
+// At shutdown: removes every listed temporary file, ignoring the result, and
+// empties the list.
+void Remove_Temp_Files() noexcept;
 
 // The size of a buffer of ours given to a stream.
 inline constexpr std::size_t Stream_Buffer_Size = 8192;
@@ -102,10 +117,11 @@ inline constexpr std::size_t Stream_Buffer_Size = 8192;
 // the last flush.
 bool Apply_Buffering(Text_AFCB& File, Buffering Mode);
 
-// Close, keeping the record's Name for the caller (to Free) when Kept_Name is
-// not null; without End_Line, an unfinished line is left as it is (for a
-// channel whose line mark has already failed).
-void Close_Channel(File_Type& File, const char** Kept_Name, bool End_Line = true);
+// Close, telling the caller in Temporary_Removed (when not null) whether the
+// file of a temporary channel was removed, also when fclose fails; without
+// End_Line, an unfinished line is left as it is (for a channel whose line mark
+// has already failed).
+void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line = true);
 
 // The first close that failed in Close_All, and the name of its channel.
 struct First_Close_Failure {

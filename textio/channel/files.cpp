@@ -107,14 +107,14 @@ char* Copy_Of(std::string_view Text) {
   return copy;
 }
 
-// The channel open on the file of this full name that this one would share a
-// stream with, if any; USE_ERROR when either refuses to share. Under the
-// global lock.
-Text_AFCB* Sharer_Of(const char* Full, Shared_Status_Type Shared, File_Mode Mode) {
+// The channel open on this file that this one would share a stream with, if
+// any; USE_ERROR when either refuses to share. The file is told by what it is,
+// not by its name, of which it may have many (links, the case of letters on
+// Windows). Under the global lock.
+Text_AFCB* Sharer_Of(const File_Identity& Identity, Shared_Status_Type Shared, File_Mode Mode) {
   Text_AFCB* sharer = nullptr;
   for (Text_AFCB* other = Open_Files; other != nullptr; other = other->Next) {
-    if (other->Is_Standard_Channel || other->Name == nullptr || std::strcmp(other->Name, Full) != 0)
-      continue;
+    if (!Same_File(other->Identity, Identity)) continue;
     if (Shared == Shared_Status_Type::NO || other->Shared_Status == Shared_Status_Type::NO)
       Raise_At(Failure_Kind::USE_ERROR);
     if (Shared == Shared_Status_Type::YES && other->Shared_Status == Shared_Status_Type::YES)
@@ -171,13 +171,16 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
     }
     if (problem != File_Problem::NONE) Raise_Name_Error(problem, Name);
   }
-  if (!Full_Name(name, full, sizeof full)) Raise_Name_Error(File_Problem::OTHER, name);
+  File_Identity identity = Identity_Of(pending.Descriptor);
+  // The open stands whatever the name resolves to: a name whose folders
+  // cannot be resolved (relative to a folder since removed) is kept as given.
+  if (!Full_Name(name, full, sizeof full)) std::memcpy(full, name, std::strlen(name) + 1);
 
   // Step 2: the checks against the other channels, and the chaining, under
   // one hold of the lock, so that two threads cannot both open a file that
   // must not be shared.
   Global_Lock_Guard lock;
-  Text_AFCB* sharer = Sharer_Of(full, form.Shared, Mode);
+  Text_AFCB* sharer = Sharer_Of(identity, form.Shared, Mode);
   std::FILE* stream;
   if (sharer != nullptr) {
     Close_Descriptor(pending.Descriptor);
@@ -193,7 +196,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   f->Name = pending.Name = Copy_Of(full);
   f->Form = pending.Form = Copy_Of(form.View());
   if (temporary) {
-    pending.Entry = new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr};
+    pending.Entry =
+        new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr, nullptr, identity};
   }
   f->Stream = stream;
   f->Mode = Mode;
@@ -204,6 +208,7 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   f->Access_Kind = 'T';
   f->Self_Handle = File_Type(f);
   f->Temp_Entry = pending.Entry;
+  f->Identity = identity;
 
   // Step 4: the stream's buffering, then the emptying of an existing file,
   // the last step that can fail.
@@ -271,12 +276,16 @@ void Reset(File_Type& File, File_Mode Mode) {
   int descriptor = -1;
   File_Problem problem = Open_Existing(f.Name, Mode, descriptor);
   if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name);
+  File_Identity identity = Identity_Of(descriptor);
   std::FILE* stream = Stream_Over(descriptor, Mode);
   if (stream == nullptr) {
     Close_Descriptor(descriptor);
     Raise_At(Failure_Kind::USE_ERROR);
   }
   Global_Lock_Guard lock;
+  // The name may now be another file's.
+  f.Identity = identity;
+  if (f.Temp_Entry != nullptr) f.Temp_Entry->Identity = identity;
   // Its buffer is ours, and goes to the new stream once the old one is closed.
   int close_result = std::fclose(f.Stream);
   f.Stream = stream;
@@ -303,21 +312,22 @@ void Delete(File_Type& File) {
   if (f.Next_Sharer != nullptr) Raise_At(Failure_Kind::USE_ERROR);
   // A temporary file goes with its channel.
   bool temporary = f.Temp_Entry != nullptr;
+  // The name it was opened by, removed once the stream is closed: a link, not
+  // what it points to.
+  char name[Max_File_Name];
+  std::size_t length = std::strlen(f.Name);
+  std::memcpy(name, f.Name, length + 1);
 
-  const char* kept = nullptr;
+  bool temporary_removed = false;
   std::exception_ptr closing;
   try {
-    Close_Channel(File, &kept);
+    Close_Channel(File, &temporary_removed);
   } catch (...) {
     // A failed line mark leaves the channel open, and the file with it.
-    if (kept == nullptr) throw;
+    if (File) throw;
     closing = std::current_exception();
   }
-  bool removed = temporary || Remove_File(kept);
-  char name[Max_File_Name];
-  std::size_t length = std::strlen(kept);
-  std::memcpy(name, kept, length);
-  Free(const_cast<char*>(kept));
+  bool removed = temporary ? temporary_removed : Remove_File(name);
   if (closing) std::rethrow_exception(closing);
   if (!removed) Raise_About(Failure_Kind::USE_ERROR, "cannot be removed", {name, length});
 }

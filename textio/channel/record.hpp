@@ -6,6 +6,8 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
+#include "textio/channel/platform/file_system.hpp"
+
 namespace vesk::textio {
 
 namespace detail {
@@ -18,7 +20,7 @@ struct Temp_File_Entry;
 // (detail::Channel_Guard), the links of the chain and of the ring of sharers
 // and the buffering under the global lock; what is set when the channel is
 // opened stays as it is until it is closed, or reset (Stream, Mode,
-// Is_Regular_File).
+// Is_Regular_File, Identity).
 struct Text_AFCB {
   std::FILE* Stream = nullptr;
   const char* Name = nullptr;  // stored with a final NUL
@@ -46,8 +48,11 @@ struct Text_AFCB {
   // needed; shared by every channel over the stream, released with it).
   Buffering Buffer_Mode = Buffering::FULL;
   char* Buffer = nullptr;
-  // A temporary file's entry on Temp_Files, taken off when it is closed.
+  // A temporary file's entry on Temp_Files, taken off when its file is gone.
   detail::Temp_File_Entry* Temp_Entry = nullptr;
+  // The file under a named channel, which decides what is shared with whom;
+  // unknown for the standard channels and those over the program's streams.
+  detail::File_Identity Identity;
   // The other channels over the same Stream, a ring; null when there are none.
   Text_AFCB* Next_Sharer = nullptr;
   Text_AFCB* Prev_Sharer = nullptr;

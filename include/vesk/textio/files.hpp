@@ -25,7 +25,9 @@ namespace vesk::textio {
 // A new channel on the file of this name, OUT_FILE (the file emptied) or
 // APPEND_FILE (written after what it holds); the file is made if there is
 // none. An empty Name makes a temporary file in the system's folder for
-// temporary files, deleted when the channel is closed or at shutdown.
+// temporary files, deleted when the channel is closed or at shutdown; where
+// the system keeps a file that is open (Windows), one that another channel
+// has open goes when the last channel on it is closed.
 // Form: see Open.
 void Create(File_Type& File, File_Mode Mode = File_Mode::OUT_FILE, std::string_view Name = {},
             std::string_view Form = {});
@@ -35,12 +37,17 @@ void Create(File_Type& File, File_Mode Mode = File_Mode::OUT_FILE, std::string_v
 // Form: options "key=value" separated by commas, keys and values in any case:
 //   shared=yes|no         yes: a second channel on the same file with
 //                         shared=yes writes to the same stream; no: no other
-//                         channel on the file while this one is open.
+//                         channel on the file while this one is open. The
+//                         same file under any name: a link to it, or on
+//                         Windows its name in another case.
 //                         Without it, each channel has its own stream.
 //   buffering=none|line|full   the stream's buffering; full without it.
 void Open(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form = {});
 
-// Closes the channel and removes its file.
+// Closes the channel and removes the name it was opened by: a symbolic link,
+// not the file it points to. USE_ERROR when the system keeps the file
+// (Windows, while another channel has it open); a temporary file then goes
+// with the last channel on it.
 void Delete(File_Type& File);
 
 // Ends an unfinished line of an output channel as Close does, then starts the

@@ -36,8 +36,29 @@ File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexc
 // also when that fails.
 File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
                               int& Descriptor) noexcept;
-// The full name of the existing file of this name, in Size bytes at most.
+// The full name of the file just opened by this name, in Size bytes at most:
+// the name made absolute, so that it still names the file after the program
+// changes its folder. On POSIX its folders are resolved and its last
+// component is kept as given, so that a symbolic link is named, not its
+// target; false when the folders cannot be resolved.
 bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept;
+
+// What tells one file from another however it is named: the device and the
+// inode on POSIX, the volume serial number and the file index on Windows.
+// Known is false where the system cannot tell; such a file is the same as no
+// other.
+struct File_Identity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+  bool Known = false;
+};
+
+inline bool Same_File(const File_Identity& A, const File_Identity& B) noexcept {
+  return A.Known && B.Known && A.Index == B.Index && A.Volume == B.Volume;
+}
+
+// The identity of the file open on the descriptor.
+File_Identity Identity_Of(int Descriptor) noexcept;
 
 // A stream for Mode over the descriptor, which it then owns; null on failure,
 // when the descriptor is still the caller's to close.

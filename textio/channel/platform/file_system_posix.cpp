@@ -99,12 +99,44 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
 }
 
 bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
+  const char* slash = std::strrchr(Name, '/');
+  const char* last = slash != nullptr ? slash + 1 : Name;
   char resolved[PATH_MAX];
-  if (realpath(Name, resolved) == nullptr) return false;
+  if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+    // No component of its own to keep: the name is a folder's.
+    if (realpath(Name, resolved) == nullptr) return false;
+    last = "";
+  } else {
+    // Only the folders are resolved: resolving the last component too would
+    // name a link's target, which Delete would then remove.
+    char folder[PATH_MAX];
+    std::size_t folder_length = slash == nullptr ? 0
+                                : slash == Name  ? 1
+                                                 : static_cast<std::size_t>(slash - Name);
+    if (folder_length + 1 > sizeof folder) return false;
+    if (folder_length == 0) {
+      folder[folder_length++] = '.';
+    } else {
+      std::memcpy(folder, Name, folder_length);
+    }
+    folder[folder_length] = '\0';
+    if (realpath(folder, resolved) == nullptr) return false;
+  }
   std::size_t length = std::strlen(resolved);
-  if (length + 1 > Size) return false;
-  std::memcpy(Full, resolved, length + 1);
+  bool separator = *last != '\0' && resolved[length - 1] != '/';
+  std::size_t last_length = std::strlen(last);
+  if (length + separator + last_length + 1 > Size) return false;
+  std::memcpy(Full, resolved, length);
+  if (separator) Full[length++] = '/';
+  std::memcpy(Full + length, last, last_length + 1);
   return true;
+}
+
+File_Identity Identity_Of(int Descriptor) noexcept {
+  struct stat status;
+  if (fstat(Descriptor, &status) != 0) return {};
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          true};
 }
 
 std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept {

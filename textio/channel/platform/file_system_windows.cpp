@@ -117,4 +117,13 @@ bool Flush_Ended_Line(std::FILE* Stream) noexcept {
   return std::fflush(Stream) == 0;
 }
 
+File_Identity Identity_Of(int Descriptor) noexcept {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information))
+    return {};
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, true};
+}
+
 }  // namespace vesk::textio::detail
