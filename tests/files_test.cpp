@@ -807,9 +807,9 @@ TEST_F(Files, InputBufferingIsSetBeforeTheFirstRead) {
   EXPECT_EQ(value, 5000);
   // Reset reads the file again from the start, on a new stream; a look is a read.
   Reset(file);
-  Set_Buffering(file, Buffering::NONE);
+  Set_Buffering(file, Buffering::FULL);
   EXPECT_FALSE(End_Of_File(file));
-  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Set_Buffering(file, Buffering::FULL); }),
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Set_Buffering(file, Buffering::NONE); }),
                                   K::USE_ERROR, "files.cpp"));
   Get(file, value);
   EXPECT_EQ(value, 1);
