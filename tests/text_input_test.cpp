@@ -225,8 +225,8 @@ TEST(Reading_Stream, StandsWhereTheChannelDoes) {
 }
 
 // A read that fails for a moment (an empty pipe that does not wait, a
-// signal) is DEVICE_ERROR once and takes nothing: what comes later is read,
-// and the end of the file is the end as ever.
+// signal) is DEVICE_ERROR once: what comes later is read, and the end of the
+// file is the end as ever.
 TEST(Reading_Transient_Failure, IsRaisedOnceAndTheReadingGoesOn) {
   test::Nonblocking_Pipe pipe;
   if (pipe.Reader() == nullptr) GTEST_SKIP() << "no pipe that does not wait here";
