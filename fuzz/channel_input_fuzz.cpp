@@ -1,13 +1,18 @@
-// A text channel open for input over a memory stream holding the fuzz bytes,
-// driven by a script of reading operations, next to a small model of the
-// bytes consumed written on its own (line marks 10, page marks 12): after
-// each operation what was read, the counters and the failure raised must be
-// the same on both. END_ERROR is raised only where the model stands at the
-// end of the file. A numeric field of a given width must read as the string
-// form of Get reads the characters the model says the field takes.
+// A text channel open for input over a stream of the fuzz bytes, driven by a
+// script of reading operations, next to a small model of the bytes consumed
+// written on its own (line marks 10, page marks 12): after each operation
+// what was read, the counters and the failure raised must be the same on
+// both. END_ERROR is raised only where the model stands at the end of the
+// file. A numeric field of a given width must read as the string form of Get
+// reads the characters the model says the field takes.
+//
+// The stream's reads can be made to fail once (EAGAIN, as from an empty
+// non-blocking pipe) and then go on: the operation that meets the failure
+// raises DEVICE_ERROR, and every operation after it reads on as the model
+// does from where the device stopped.
 //
 // Input: a count n (b % 32), then n operations of two bytes each (the
-// operation, b % 11, and its argument), then the file's bytes.
+// operation, b % 12, and its argument), then the file's bytes.
 //    0 Get a character              6 End_Of_Page
 //    1 Get a string of b % 6        7 End_Of_File
 //    2 Get_Line into b % 9          8 Look_Ahead
@@ -15,6 +20,10 @@
 //      CONSTRAINT_ERROR)               (b % 4: int32, int64, uint32, uint64)
 //    4 Skip_Page                   10 Get a real of width 1 + b / 4 % 24
 //    5 End_Of_Line                     (b % 4: float, double, long double)
+//                                  11 the next read fails; the reads after it
+//                                     hand out at most 1 + b % 8 bytes each
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +33,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_input.hpp>
@@ -229,16 +238,20 @@ std::string Bits(const T& value) {
 }
 
 // A field read from the channel, and what the string form makes of the
-// characters it takes: a literal, blanks around it; an empty or blank field
-// has no literal, which on the channel is DATA_ERROR.
+// characters the model says it takes: a literal, blanks around it; an empty
+// or blank field has no literal, which on the channel is DATA_ERROR.
 template <typename T>
-std::pair<Outcome, Outcome> Field_Sides(File_Type file, Model& model, int width) {
-  const Outcome got = Channel_Side([&] {
+Outcome Channel_Field(File_Type file, int width) {
+  return Channel_Side([&] {
     T value{};
     Get(file, value, width);
     return Bits(value);
   });
-  const Outcome want = Model_Side([&] {
+}
+
+template <typename T>
+Outcome Model_Field(Model& model, int width) {
+  return Model_Side([&] {
     const std::string_view field = model.Field(width);
     T value{};
     std::size_t last = 0;
@@ -252,7 +265,173 @@ std::pair<Outcome, Outcome> Field_Sides(File_Type file, Model& model, int width)
     }
     return Bits(value);
   });
-  return {got, want};
+}
+
+// The field's type: b % 4 picks an integer type (9) or a real type (10).
+template <template <typename> class Side, typename Reader>
+Outcome Field_Of(int op, int arg, Reader& reader) {
+  const int width = 1 + arg / 4 % 24;
+  if (op == 9) {
+    switch (arg % 4) {
+      case 0:
+        return Side<std::int32_t>::Read(reader, width);
+      case 1:
+        return Side<std::int64_t>::Read(reader, width);
+      case 2:
+        return Side<std::uint32_t>::Read(reader, width);
+      default:
+        return Side<std::uint64_t>::Read(reader, width);
+    }
+  }
+  switch (arg % 4) {
+    case 0:
+      return Side<float>::Read(reader, width);
+    case 1:
+      return Side<double>::Read(reader, width);
+    default:
+      return Side<long double>::Read(reader, width);
+  }
+}
+
+template <typename T>
+struct Channel_Field_Side {
+  static Outcome Read(File_Type& file, int width) { return Channel_Field<T>(file, width); }
+};
+template <typename T>
+struct Model_Field_Side {
+  static Outcome Read(Model& model, int width) { return Model_Field<T>(model, width); }
+};
+
+// One operation on the channel.
+Outcome Channel_Op(File_Type file, int op, int arg) {
+  Outcome got;
+  switch (op) {
+    case 0:
+      return Channel_Side([&] {
+        char c;
+        Get(file, c);
+        return std::string(1, c);
+      });
+    case 1: {
+      const std::size_t n = static_cast<std::size_t>(arg % 6);
+      got = Channel_Side([&] {
+        char buffer[8];
+        Get(file, std::span<char>(buffer, n));
+        return std::string(buffer, n);
+      });
+      // A string cut short leaves nothing to compare.
+      if (got.failure) got.result.clear();
+      return got;
+    }
+    case 2: {
+      const std::size_t n = static_cast<std::size_t>(arg % 9);
+      return Channel_Side([&] {
+        char buffer[8];
+        std::size_t last = 99;
+        Get_Line(file, std::span<char>(buffer, n), last);
+        if (last > n) return std::string("<Last past the buffer>");
+        return std::string(buffer, last);
+      });
+    }
+    case 3:
+      return Channel_Side([&] {
+        Skip_Line(file, arg % 4);
+        return std::string();
+      });
+    case 4:
+      return Channel_Side([&] {
+        Skip_Page(file);
+        return std::string();
+      });
+    case 5:
+      return Channel_Side([&] { return std::string(End_Of_Line(file) ? "T" : "F"); });
+    case 6:
+      return Channel_Side([&] { return std::string(End_Of_Page(file) ? "T" : "F"); });
+    case 7:
+      return Channel_Side([&] { return std::string(End_Of_File(file) ? "T" : "F"); });
+    case 8:
+      return Channel_Side([&] {
+        char c = '?';
+        bool end = false;
+        Look_Ahead(file, c, end);
+        return end ? std::string(c == '?' ? "<end>" : "<end, Item changed>") : std::string(1, c);
+      });
+    default:
+      return Field_Of<Channel_Field_Side>(op, arg, file);
+  }
+}
+
+// The same operation on the model.
+Outcome Model_Op(Model& model, int op, int arg) {
+  Outcome want;
+  switch (op) {
+    case 0:
+      return Model_Side([&] { return std::string(1, model.Get_Char()); });
+    case 1: {
+      const std::size_t n = static_cast<std::size_t>(arg % 6);
+      want = Model_Side([&] {
+        std::string s;
+        while (s.size() < n) s += model.Get_Char();
+        return s;
+      });
+      if (want.failure) want.result.clear();
+      return want;
+    }
+    case 2:
+      return Model_Side([&] { return model.Get_Line(static_cast<std::size_t>(arg % 9)); });
+    case 3:
+      return Model_Side([&] {
+        model.Skip_Line(arg % 4);
+        return std::string();
+      });
+    case 4:
+      return Model_Side([&] {
+        model.Skip_Page();
+        return std::string();
+      });
+    case 5:
+      return Model_Side([&] { return std::string(model.Line_End() ? "T" : "F"); });
+    case 6:
+      return Model_Side([&] { return std::string(model.Page_End() ? "T" : "F"); });
+    case 7:
+      return Model_Side([&] { return std::string(model.File_End() ? "T" : "F"); });
+    case 8:
+      return Model_Side([&] {
+        return model.Line_End() ? std::string("<end>") : std::string(1, model.At(model.p));
+      });
+    default:
+      return Field_Of<Model_Field_Side>(op, arg, model);
+  }
+}
+
+// The device under the stream: the fuzz bytes, handed out at most Chunk at a
+// time as a pipe does, where a read fails once (EAGAIN) when told to.
+struct Device {
+  std::string_view data;
+  std::size_t pos = 0;
+  std::size_t chunk = static_cast<std::size_t>(-1);
+  bool fail_next = false;
+  int failures = 0;
+  std::size_t failed_at = 0;  // the bytes handed out before the last failure
+};
+
+ssize_t Device_Read(void* cookie, char* buffer, std::size_t size) {
+  Device& device = *static_cast<Device*>(cookie);
+  if (device.fail_next) {
+    device.fail_next = false;
+    ++device.failures;
+    device.failed_at = device.pos;
+    errno = EAGAIN;
+    return -1;
+  }
+  const std::size_t n = std::min({size, device.chunk, device.data.size() - device.pos});
+  if (n != 0) std::memcpy(buffer, device.data.data() + device.pos, n);
+  device.pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+bool Same_Counters(File_Type file, const Model& model) {
+  return Col(file) == model.col && Line(file) == model.line && Page(file) == model.page;
 }
 
 }  // namespace
@@ -263,146 +442,72 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < script) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + script, size - script);
 
-  // A memory stream over a copy of the bytes; glibc's refuses an empty one,
-  // where a temporary file stands in.
-  std::string copy(text);
-  std::FILE* stream = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "r");
+  Device device{text};
+  std::FILE* stream = fopencookie(&device, "r", {Device_Read, nullptr, nullptr, nullptr});
   if (stream == nullptr) std::abort();
   File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
-  Model model{text};
+  // Where the channel may stand. One place, but after a failed read the
+  // channel stands where the device stopped, less the marks it may hold
+  // read ahead or have given back (a line mark, a page mark, or the two):
+  // one model for each, dropped as soon as the channel does what it would
+  // not.
+  std::vector<Model> models{Model{text}};
 
   for (std::size_t step = 0; step < steps; ++step) {
-    const int op = data[1 + 2 * step] % 11;
+    const int op = data[1 + 2 * step] % 12;
     const int arg = data[2 + 2 * step];
-    Outcome got, want;
-    switch (op) {
-      case 0:
-        got = Channel_Side([&] {
-          char c;
-          Get(file, c);
-          return std::string(1, c);
-        });
-        want = Model_Side([&] { return std::string(1, model.Get_Char()); });
-        break;
-      case 1: {
-        const std::size_t n = static_cast<std::size_t>(arg % 6);
-        got = Channel_Side([&] {
-          char buffer[8];
-          Get(file, std::span<char>(buffer, n));
-          return std::string(buffer, n);
-        });
-        want = Model_Side([&] {
-          std::string s;
-          while (s.size() < n) s += model.Get_Char();
-          return s;
-        });
-        // A string cut short by the end leaves nothing to compare.
-        if (got.failure) got.result.clear();
-        if (want.failure) want.result.clear();
-        break;
-      }
-      case 2: {
-        const std::size_t n = static_cast<std::size_t>(arg % 9);
-        got = Channel_Side([&] {
-          char buffer[8];
-          std::size_t last = 99;
-          Get_Line(file, std::span<char>(buffer, n), last);
-          if (last > n) return std::string("<Last past the buffer>");
-          return std::string(buffer, last);
-        });
-        want = Model_Side([&] { return model.Get_Line(n); });
-        break;
-      }
-      case 3:
-        got = Channel_Side([&] {
-          Skip_Line(file, arg % 4);
-          return std::string();
-        });
-        want = Model_Side([&] {
-          model.Skip_Line(arg % 4);
-          return std::string();
-        });
-        break;
-      case 4:
-        got = Channel_Side([&] {
-          Skip_Page(file);
-          return std::string();
-        });
-        want = Model_Side([&] {
-          model.Skip_Page();
-          return std::string();
-        });
-        break;
-      case 5:
-        got = Channel_Side([&] { return std::string(End_Of_Line(file) ? "T" : "F"); });
-        want = Model_Side([&] { return std::string(model.Line_End() ? "T" : "F"); });
-        break;
-      case 6:
-        got = Channel_Side([&] { return std::string(End_Of_Page(file) ? "T" : "F"); });
-        want = Model_Side([&] { return std::string(model.Page_End() ? "T" : "F"); });
-        break;
-      case 7:
-        got = Channel_Side([&] { return std::string(End_Of_File(file) ? "T" : "F"); });
-        want = Model_Side([&] { return std::string(model.File_End() ? "T" : "F"); });
-        break;
-      case 8:
-        got = Channel_Side([&] {
-          char c = '?';
-          bool end = false;
-          Look_Ahead(file, c, end);
-          return end ? std::string("<end>") : std::string(1, c);
-        });
-        want = Model_Side([&] {
-          return model.Line_End() ? std::string("<end>") : std::string(1, model.At(model.p));
-        });
-        break;
-      case 9: {
-        const int width = 1 + arg / 4 % 24;
-        switch (arg % 4) {
-          case 0:
-            std::tie(got, want) = Field_Sides<std::int32_t>(file, model, width);
-            break;
-          case 1:
-            std::tie(got, want) = Field_Sides<std::int64_t>(file, model, width);
-            break;
-          case 2:
-            std::tie(got, want) = Field_Sides<std::uint32_t>(file, model, width);
-            break;
-          default:
-            std::tie(got, want) = Field_Sides<std::uint64_t>(file, model, width);
-            break;
-        }
-        break;
-      }
-      default: {
-        const int width = 1 + arg / 4 % 24;
-        switch (arg % 4) {
-          case 0:
-            std::tie(got, want) = Field_Sides<float>(file, model, width);
-            break;
-          case 1:
-            std::tie(got, want) = Field_Sides<double>(file, model, width);
-            break;
-          default:
-            std::tie(got, want) = Field_Sides<long double>(file, model, width);
-            break;
-        }
-        break;
-      }
-    }
     const int s = static_cast<int>(step);
-    if (got.failure != want.failure) Fail("the failures differ", s, op, arg, got, want, text);
-    if (got.result != want.result) Fail("the results differ", s, op, arg, got, want, text);
-    if (got.failure == K::END_ERROR && !model.File_End()) {
-      Fail("END_ERROR before the end of the file", s, op, arg, got, want, text);
+    if (op == 11) {
+      // The next read fails; from then on reads hand out 1 + arg % 8 bytes.
+      device.fail_next = true;
+      device.chunk = 1 + static_cast<std::size_t>(arg % 8);
+      continue;
     }
-    if (Col(file) != model.col || Line(file) != model.line || Page(file) != model.page) {
+    const int failures = device.failures;
+    Outcome got = Channel_Op(file, op, arg);
+    if (device.failures != failures) {
+      if (got.failure != K::DEVICE_ERROR) {
+        Fail("a failed read not raised", s, op, arg, got, Outcome{K::DEVICE_ERROR, {}}, text);
+      }
+      const std::size_t k = device.failed_at;
+      std::size_t least = models.front().p;
+      for (const Model& m : models) least = std::min(least, m.p);
+      models.clear();
+      for (std::size_t held = 0; held <= 2 && held <= k; ++held) {
+        const std::string_view marks = text.substr(k - held, held);
+        if (held == 1 && marks != "\n" && marks != "\f") continue;
+        if (held == 2 && marks != "\n\f") continue;
+        if (k - held < least) continue;
+        Model m{text, k - held, Col(file), Line(file), Page(file)};
+        models.push_back(m);
+      }
+      if (models.empty()) Fail("the channel went back", s, op, arg, got, Outcome{}, text);
+      continue;
+    }
+    std::vector<Model> kept;
+    Outcome want;
+    Model m{text};
+    for (const Model& before : models) {
+      m = before;
+      want = Model_Op(m, op, arg);
+      if (got.failure == want.failure && got.result == want.result &&
+          !(got.failure == K::END_ERROR && !m.File_End()) && Same_Counters(file, m)) {
+        kept.push_back(m);
+      }
+    }
+    if (kept.empty()) {
+      if (got.failure != want.failure) Fail("the failures differ", s, op, arg, got, want, text);
+      if (got.result != want.result) Fail("the results differ", s, op, arg, got, want, text);
+      if (got.failure == K::END_ERROR && !m.File_End()) {
+        Fail("END_ERROR before the end of the file", s, op, arg, got, want, text);
+      }
       char counters[96];
       std::snprintf(counters, sizeof counters, "channel %d:%d:%d model %d:%d:%d", Col(file),
-                    Line(file), Page(file), model.col, model.line, model.page);
+                    Line(file), Page(file), m.col, m.line, m.page);
       got.result = counters;
       Fail("the counters (Col:Line:Page) differ", s, op, arg, got, want, text);
     }
+    models = std::move(kept);
   }
   Close(file);
   return 0;

@@ -518,6 +518,9 @@ TEST_F(Files, FormsAreNormalised) {
       {"Buffering=LINE", "buffering=line", S::NONE, B::LINE},
       {" buffering = full , shared = yes ", "shared=yes,buffering=full", S::YES, B::FULL},
       {"shared=no,buffering=none", "shared=no,buffering=none", S::NO, B::NONE},
+      {"\tshared\t=\tno\t,\tbuffering=line", "shared=no,buffering=line", S::NO, B::LINE},
+      {"\t", "", S::NONE, B::FULL},
+      {"shared=n\to", std::nullopt, S::NONE, B::FULL},
       {"shared", std::nullopt, S::NONE, B::FULL},
       {"shared=", std::nullopt, S::NONE, B::FULL},
       {"shared=y", std::nullopt, S::NONE, B::FULL},
@@ -981,6 +984,38 @@ TEST_F(Files, BufferingCanChangeWhileOpen) {
   EXPECT_TRUE(test::Is_Failure_At(
       Failure_Of([&] { Set_Buffering(File_Type(), static_cast<Buffering>(7)); }),
       K::CONSTRAINT_ERROR, "files.cpp", true));
+}
+
+// The bytes an input stream has read ahead would be dropped by a change of
+// its buffering: it is set before the first read, or refused.
+TEST_F(Files, InputBufferingIsSetBeforeTheFirstRead) {
+  std::string numbers;
+  for (int i = 1; i <= 5000; ++i) numbers += std::to_string(i) + '\n';
+  Write_File(Path("n.txt"), numbers);
+  Open(file, File_Mode::IN_FILE, Path("n.txt"));
+  Set_Buffering(file, Buffering::LINE);
+  EXPECT_EQ(Buffering_Of(file), Buffering::LINE);
+  int value = 0;
+  Get(file, value);
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Set_Buffering(file, Buffering::NONE); }),
+                                  K::USE_ERROR, "files.cpp"));
+  EXPECT_EQ(Buffering_Of(file), Buffering::LINE);
+  int read = 1;
+  while (!End_Of_File(file)) {
+    Get(file, value);
+    if (value != ++read) break;
+  }
+  EXPECT_EQ(read, 5000);
+  EXPECT_EQ(value, 5000);
+  // Reset reads the file again from the start, on a new stream; a look is a read.
+  Reset(file);
+  Set_Buffering(file, Buffering::FULL);
+  EXPECT_FALSE(End_Of_File(file));
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { Set_Buffering(file, Buffering::NONE); }),
+                                  K::USE_ERROR, "files.cpp"));
+  Get(file, value);
+  EXPECT_EQ(value, 1);
+  Close(file);
 }
 
 // The owner's destructor does not throw: a failure there goes to the

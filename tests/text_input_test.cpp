@@ -14,6 +14,7 @@
 
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
+#include "tests/nonblocking_pipe.hpp"
 #include "tests/sink_channel.hpp"
 #include "textio/channel/file_layer.hpp"
 
@@ -37,7 +38,7 @@ std::string Short_Name(Failure_Kind Kind) {
 //   s  Skip_Line: s          S  Skip_Line (2): S
 //   p  Skip_Page: p
 //   l  End_Of_Line, e  End_Of_Page, f  End_Of_File: T or F
-//   k  Look_Ahead: 'x', or $ at the end of a line
+//   k  Look_Ahead: 'x', or $ at the end of a line (with Item as it was)
 //   C  Set_Col (5): C        N  Set_Line (3): N
 //   i  Get of an integer: the value
 //   @  the counters: @Col,Line,Page
@@ -85,7 +86,11 @@ std::string Transcript(File_Type File, std::string_view Ops) {
           break;
         case 'k':
           Look_Ahead(File, c, end);
-          out += end ? std::string("$") : std::string{'\'', c, '\''};
+          if (end) {
+            out += c == '?' ? "$" : "$ with Item changed";
+          } else {
+            out += std::string{'\'', c, '\''};
+          }
           break;
         case 'C':
           Set_Col(File, 5);
@@ -160,6 +165,8 @@ const Reading_Case reading_cases[] = {
     {"set_col on the line", "abcdefg\n", "C@c", "C @5,1,1 e"},
     {"set_col on a later line", "abcdef\nxy\nabcdefgh", "cccccC@c", "a b c d e C @5,3,1 e"},
     {"set_col at the column", "abcdefg", "ccccC@c", "a b c d C @5,1,1 e"},
+    {"set_col at the column, at a line's end", "abcd\nx", "ccccC@c", "a b c d C @5,1,1 x"},
+    {"set_col at the column, at the end", "abcd", "ccccC@f", "a b c d C @5,1,1 T"},
     {"set_col past the end", "ab", "C", "!END_ERROR"},
     {"set_line", "a\nb\nc", "N@c", "N @1,3,1 c"},
     {"set_line from the middle of a line", "a\nb\nc", "ccN@c", "a b N @1,3,1 c"},
@@ -215,6 +222,23 @@ TEST(Reading_Stream, StandsWhereTheChannelDoes) {
     EXPECT_EQ(rest, c.rest);
     Close(file);
   }
+}
+
+// A read that fails for a moment (an empty pipe that does not wait, a
+// signal) is DEVICE_ERROR once: what comes later is read, and the end of the
+// file is the end as ever.
+TEST(Reading_Transient_Failure, IsRaisedOnceAndTheReadingGoesOn) {
+  test::Nonblocking_Pipe pipe;
+  if (pipe.Reader() == nullptr) GTEST_SKIP() << "no pipe that does not wait here";
+  File_Type file = Open_Stream_Channel(pipe.Reader(), File_Mode::IN_FILE);
+  EXPECT_EQ(Transcript(file, "cf"), "!DEVICE_ERROR !DEVICE_ERROR");
+  ASSERT_TRUE(pipe.Write("ab\n"));
+  // The read after the line mark, for a page mark, fails.
+  EXPECT_EQ(Transcript(file, "ccf@"), "a b !DEVICE_ERROR @3,1,1");
+  ASSERT_TRUE(pipe.Write("\f"));
+  pipe.Close_Writer();
+  EXPECT_EQ(Transcript(file, "fec@s@"), "T T !END_ERROR @3,1,1 s @1,1,2");
+  Close(file);
 }
 
 // Every byte comes back as it was, 128 .. 255 and NUL among them.

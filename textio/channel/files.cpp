@@ -338,6 +338,20 @@ std::string_view Form(File_Type File) {
                                         : std::string_view();
 }
 
+namespace {
+
+// Whether a channel over File's stream has read it. Under the stream's lock.
+bool Stream_Was_Read(const Text_AFCB& File) noexcept {
+  const Text_AFCB* f = &File;
+  do {
+    if (f->Read_Stream == File.Stream) return true;
+    f = f->Next_Sharer;
+  } while (f != nullptr && f != &File);
+  return false;
+}
+
+}  // namespace
+
 void Set_Buffering(File_Type File, Buffering Mode) {
   if (Mode != Buffering::NONE && Mode != Buffering::LINE && Mode != Buffering::FULL)
     Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
@@ -345,6 +359,9 @@ void Set_Buffering(File_Type File, Buffering Mode) {
   Text_AFCB& f = *File.Record();
   Global_Lock_Guard lock;
   Channel_Guard guard(f);
+  // What an input stream has read ahead into its buffer cannot be kept
+  // across a change of buffering: refused rather than dropped.
+  if (f.Mode == File_Mode::IN_FILE && Stream_Was_Read(f)) Raise_At(Failure_Kind::USE_ERROR);
   if (f.Mode != File_Mode::IN_FILE && std::fflush(f.Stream) != 0)
     Raise_At(Failure_Kind::DEVICE_ERROR);
   if (!Apply_Buffering(f, Mode)) Raise_At(Failure_Kind::USE_ERROR);

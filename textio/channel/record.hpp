@@ -66,6 +66,9 @@ struct Text_AFCB {
   // No_Byte_Ahead; it goes back into the stream when the operation ends.
   static constexpr int No_Byte_Ahead = -2;
   int Byte_Ahead = No_Byte_Ahead;
+  // The stream that input operations have read, once one has: the C library
+  // may hold bytes of it in its buffer, which a change of buffering drops.
+  std::FILE* Read_Stream = nullptr;
 };
 
 }  // namespace vesk::textio

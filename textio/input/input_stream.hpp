@@ -28,6 +28,14 @@ inline void Check_Read_Status(File_Type File) {
     Raise_At(Failure_Kind::MODE_ERROR);
 }
 
+// A failed read of File's stream: DEVICE_ERROR, raised once. The error
+// flag is cleared, so that a transient failure (EAGAIN, EINTR) does not
+// turn the later reads and the real end of the file into failures too.
+[[noreturn]] inline void Raise_Read_Failure(Text_AFCB& File) {
+  std::clearerr(File.Stream);
+  Raise_At(Failure_Kind::DEVICE_ERROR);
+}
+
 // The next byte of the stream, or EOF at its end; a failed read is
 // DEVICE_ERROR. The stream's unlocked read: the caller's guard holds its
 // lock whenever another thread may run.
@@ -39,7 +47,7 @@ inline int Read_Byte(Text_AFCB& File) {
   }
   const int c = Unlocked_Getc(File.Stream);
   if (c == EOF && std::ferror(File.Stream)) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_Read_Failure(File);
   return c;
 }
 
@@ -60,6 +68,7 @@ class Byte_Ahead_Returned {
   ~Byte_Ahead_Returned() {
     if (file_.Byte_Ahead >= 0) std::ungetc(file_.Byte_Ahead, file_.Stream);
     file_.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
+    file_.Read_Stream = file_.Stream;
   }
   Byte_Ahead_Returned(const Byte_Ahead_Returned&) = delete;
   Byte_Ahead_Returned& operator=(const Byte_Ahead_Returned&) = delete;
@@ -83,8 +92,19 @@ class Input_Guard {
 // flags, with a page mark that follows a line mark.
 inline void Read_Marks_Ahead(Text_AFCB& File) {
   const int c = Read_Byte(File);
+  bool page = c == Page_Mark;
+  if (!page) {
+    try {
+      page = Peek_Byte(File) == Page_Mark;
+    } catch (...) {
+      // A failed read of what follows takes nothing: the line mark goes
+      // back, so that its page mark is still looked for with it.
+      File.Byte_Ahead = c;
+      throw;
+    }
+  }
   File.Line_Mark_Pending = true;
-  if (c == Page_Mark || Peek_Byte(File) == Page_Mark) {
+  if (page) {
     if (c != Page_Mark) Read_Byte(File);
     File.Page_Mark_Pending = true;
   }

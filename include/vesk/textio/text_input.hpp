@@ -10,9 +10,11 @@
 //
 // Reading from a channel open for output, or writing to one open for input,
 // is MODE_ERROR; reading past the end of the file is END_ERROR, with nothing
-// taken. Each operation with a File has a twin without it that reads the
-// current input as it is at the moment of the call (standard input unless
-// Set_Input chose another channel).
+// taken. A failed read of the stream is DEVICE_ERROR once: a failure that
+// passes (EAGAIN, EINTR) leaves the channel to read on from where it stood.
+// Each operation with a File has a twin without it that reads the current
+// input as it is at the moment of the call (standard input unless Set_Input
+// chose another channel).
 #pragma once
 
 #include <cstddef>
