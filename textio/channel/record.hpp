@@ -56,6 +56,16 @@ struct Text_AFCB {
   // No_Byte_Ahead; it goes back into the stream when the operation ends.
   static constexpr int No_Byte_Ahead = -2;
   int Byte_Ahead = No_Byte_Ahead;
+
+  // A named file on a platform whose text files store a line mark as 13 10
+  // (only ever set there): the channel writes each byte 10 as 13 10 and reads
+  // 13 10 as 10 (line_mark_translation.hpp).
+  bool Is_CR_LF_Translated = false;
+  // Input on such a file: a byte of the stream already taken from it, which
+  // comes before what the stream holds. Within an operation, the byte after a
+  // 13 that was not 10; between operations, a 13 read ahead whose next byte
+  // went back into the stream; else No_Byte_Ahead.
+  int Stored_Ahead = No_Byte_Ahead;
 };
 
 }  // namespace vesk::textio
