@@ -189,6 +189,16 @@ TEST_P(Reading, SeesWhatTheFileHolds) {
   Close(file);
 }
 
+// Unbuffered, the stream gives back what an operation only looked at.
+TEST_P(Reading, SeesWhatAnUnbufferedStreamHolds) {
+  const Reading_Case& c = GetParam();
+  File_Type file = Open_Input(c.text);
+  ASSERT_TRUE(Is_Open(file));
+  Set_Buffering(file, Buffering::NONE);
+  EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+  Close(file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
 
 // The same on a named file that holds the text as this platform's text files
