@@ -22,6 +22,7 @@
 #include "tests/capture_stream.hpp"
 #include "tests/failure_expectations.hpp"
 #include "tests/sink_channel.hpp"
+#include "tests/stored_text.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -555,6 +556,34 @@ TEST_F(Channel, DeviceFailures) {
     sink.writes_left = -1;
     Close(file);
     Open();
+  }
+}
+
+// A channel that translates its line marks (a named file's, on a platform
+// whose text files store them as 13 10) writes every byte 10 as the stored
+// mark, in blocks of its own, and fails as any other: nothing of a refused
+// write is counted.
+TEST_F(Channel, TranslatedLineMarks) {
+  file.Record()->Is_CR_LF_Translated = true;
+  Put(file, "a\nb");
+  Put(file, '\n');
+  New_Line(file, 2);
+  const std::string marks = std::string(300, 'x') + std::string(600, '\n');
+  Put_Line(file, marks);
+  EXPECT_EQ(sink.Bytes(), test::Stored("a\nb\n\n\n" + marks + "\n"));
+  Take();
+  for (const Device_Case& c : device_cases) {
+    SCOPED_TRACE(c.what);
+    Close(file);
+    Open();
+    file.Record()->Is_CR_LF_Translated = true;
+    Set_Line_Length(file, c.line_length);
+    Set_Page_Length(file, c.page_length);
+    c.prepare(file);
+    sink.writes_left = c.good_writes;
+    EXPECT_TRUE(test::Is_Failure_At(Failure_Of([&] { c.act(file); }), K::DEVICE_ERROR));
+    Expect_Counters(c.col, c.line, c.page);
+    sink.writes_left = -1;
   }
 }
 

@@ -26,6 +26,7 @@
 
 #include "tests/capture_stream.hpp"
 #include "tests/failure_expectations.hpp"
+#include "tests/stored_text.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -34,11 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using K = Failure_Kind;
 using test::Failure_Of;
+using test::Stored;
 
 #ifdef _WIN32
 constexpr bool On_Windows = true;
-// The line mark as a text-mode file stores it.
-constexpr std::string_view Stored_Mark = "\r\n";
 void Set_Variable(const char* name, const std::string& value) {
   _putenv_s(name, value.c_str());
 }
@@ -47,7 +47,6 @@ int Process_Id() {
 }
 #else
 constexpr bool On_Windows = false;
-constexpr std::string_view Stored_Mark = "\n";
 void Set_Variable(const char* name, const std::string& value) {
   if (value.empty()) {
     unsetenv(name);
@@ -59,19 +58,6 @@ int Process_Id() {
   return getpid();
 }
 #endif
-
-// Written text as a text-mode file stores it.
-std::string Stored(std::string_view written) {
-  std::string stored;
-  for (char c : written) {
-    if (c == '\n') {
-      stored += Stored_Mark;
-    } else {
-      stored += c;
-    }
-  }
-  return stored;
-}
 
 std::string Read_File(const fs::path& path) {
   std::string all;
@@ -89,7 +75,8 @@ void Write_File(const fs::path& path, std::string_view bytes) {
   std::fclose(file);
 }
 
-// What the channel reads: its stream, with plain stdio.
+// What the channel's stream holds from where it stands, with plain stdio:
+// the file's bytes as stored.
 std::string Read_Stream(File_Type File) {
   std::string all;
   for (int c; (c = std::fgetc(File.Record()->Stream)) != EOF;) all += static_cast<char>(c);
@@ -224,6 +211,109 @@ TEST_F(Files, WritesWhatEachModeAsksFor) {
     Close(file);
     EXPECT_FALSE(Is_Open(file));
     EXPECT_EQ(Read_File(path), Stored(c.after));
+  }
+}
+
+// Each case writes to "s.txt", then the file holds `written` with every
+// line mark as this platform's text files store it (13 10 on Windows), and
+// reads back as it was written: the byte 26 and a 13 are characters like any
+// other, and a byte 10 is a line mark however it was written.
+struct Stored_Case {
+  const char* what;
+  void (*write)(File_Type);
+  Count col, line;                 // after the writes
+  std::string written;             // the closing ends the last line
+  std::vector<std::string> lines;  // Get_Line to the end of the file
+};
+
+const Stored_Case stored_cases[] = {
+    {"the byte 26",
+     [](File_Type f) {
+       Put(f, "a");
+       Put(f, '\x1a');
+       Put(f, "b");
+       New_Line(f);
+       Put(f, "next");
+     },
+     5,
+     2,
+     "a\032b\nnext\n",
+     {"a\032b", "next"}},
+    {"a lone 13", [](File_Type f) { Put(f, "a\rb"); }, 4, 1, "a\rb\n", {"a\rb"}},
+    {"13 before a line mark",
+     [](File_Type f) {
+       Put(f, '\r');
+       New_Line(f);
+       Put_Line(f, "\r\r");
+     },
+     1,
+     3,
+     "\r\n\r\r\n",
+     {"\r", "\r\r"}},
+    {"10 inside a string", [](File_Type f) { Put(f, "a\nb"); }, 4, 1, "a\nb\n", {"a", "b"}},
+    {"10 as a character",
+     [](File_Type f) {
+       Put(f, '\n');
+       Put(f, 'x');
+     },
+     3,
+     1,
+     "\nx\n",
+     {"", "x"}},
+    {"empty lines", [](File_Type f) { New_Line(f, 3); }, 1, 4, "\n\n\n", {"", ""}},
+    {"page marks",
+     [](File_Type f) {
+       Set_Page_Length(f, 1);
+       Put_Line(f, "p1");
+       Put_Line(f, "p2");
+     },
+     1,
+     1,
+     "p1\n\fp2\n\f",
+     {"p1", "p2"}},
+    {"bounded lines",
+     [](File_Type f) {
+       Set_Line_Length(f, 3);
+       Put(f, "abcdefg");
+     },
+     2,
+     3,
+     "abc\ndef\ng\n",
+     {"abc", "def", "g"}},
+    // More marks than one write of the channel's holds.
+    {"a long line of marks",
+     [](File_Type f) { Put_Line(f, std::string(300, 'x') + std::string(600, '\n')); }, 1, 2,
+     std::string(300, 'x') + std::string(601, '\n'),
+     [] {
+       std::vector<std::string> lines(600);
+       lines[0] = std::string(300, 'x');
+       return lines;
+     }()},
+};
+
+TEST_F(Files, WhatIsStoredReadsBackAsWritten) {
+  for (const char* form : {"buffering=none", "buffering=line", "buffering=full"}) {
+    for (const Stored_Case& c : stored_cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + form);
+      Create(file, File_Mode::OUT_FILE, Path("s.txt"), form);
+      c.write(file);
+      EXPECT_EQ(Col(file), c.col);
+      EXPECT_EQ(Line(file), c.line);
+      Reset(file, File_Mode::IN_FILE);
+      EXPECT_EQ(Read_File(Path("s.txt")), Stored(c.written));
+      std::vector<std::string> lines;
+      char text[400];
+      std::size_t last = 0;
+      while (!End_Of_File(file)) {
+        if (auto failure = Failure_Of([&] { Get_Line(file, text, last); })) {
+          lines.emplace_back(Full_Name(failure->Kind()));
+          break;
+        }
+        lines.emplace_back(text, last);
+      }
+      EXPECT_EQ(lines, c.lines);
+      Close(file);
+    }
   }
 }
 
@@ -684,7 +774,7 @@ TEST_F(Files, ResetStartsTheFileAgain) {
   Reset(file, File_Mode::IN_FILE);
   EXPECT_EQ(Mode(file), File_Mode::IN_FILE);
   EXPECT_EQ(Col(file), 1);
-  EXPECT_EQ(Read_Stream(file), "ab\n");
+  EXPECT_EQ(Read_Stream(file), Stored("ab\n"));
   // Appending after it; counters and bounds as on a fresh channel, the form
   // and the buffering kept.
   Reset(file, File_Mode::APPEND_FILE);
@@ -764,7 +854,7 @@ TEST_F(Files, ResetOfATemporaryFile) {
   Create(file);
   Put_Line(file, "tmp");
   Reset(file, File_Mode::IN_FILE);
-  EXPECT_EQ(Read_Stream(file), "tmp\n");
+  EXPECT_EQ(Read_Stream(file), Stored("tmp\n"));
   std::string name(Name(file));
   Close(file);
   EXPECT_FALSE(fs::exists(name));
@@ -923,14 +1013,14 @@ TEST_F(Files, SharingGoesByTheFileNotByItsName) {
 }
 
 // Whether the C library writes a fully buffered stream out at each line mark
-// (wine's does).
+// (wine's does in text mode), on a stream opened as the channel opens a file.
 bool Line_Mark_Writes_Out_A_Full_Buffer(const std::string& path) {
   static char buffer[8192];
-  std::FILE* probe = std::fopen(path.c_str(), "w");
+  std::FILE* probe = std::fopen(path.c_str(), "wb");
   std::setvbuf(probe, buffer, _IOFBF, sizeof buffer);
-  // One character at a time, as the channel writes its marks.
+  // One write at a time, as the channel writes its marks.
   std::fputc('a', probe);
-  std::fputc('\n', probe);
+  std::fwrite(test::Stored_Line_Mark.data(), test::Stored_Line_Mark.size(), 1, probe);
   bool written = !Read_File(path).empty();
   std::fclose(probe);
   std::remove(path.c_str());

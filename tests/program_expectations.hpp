@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tests/child_process.hpp"
+#include "tests/stored_text.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define Built_With_Address_Sanitizer 1
@@ -28,11 +29,6 @@
 
 namespace vesk::test {
 
-// The program writes the byte 10 at every line end. Windows keeps the C
-// library's text mode on standard output and standard error, which stores it
-// as 13 10.
-inline constexpr std::string_view Stored_Line_Mark = Runs_On_Windows ? "\r\n" : "\n";
-
 // Whether the tests run under wine rather than on Windows itself.
 #if Runs_On_Windows
 bool Runs_Under_Wine();
@@ -42,18 +38,9 @@ inline bool Runs_Under_Wine() {
 }
 #endif
 
-// Written text as the platform stores it.
-inline std::string Stored(std::string_view written) {
-  std::string stored;
-  for (char c : written) {
-    if (c == '\n') {
-      stored += Stored_Line_Mark;
-    } else {
-      stored += c;
-    }
-  }
-  return stored;
-}
+// The program writes the byte 10 at every line end. Windows keeps the C
+// library's text mode on standard output and standard error, which stores it
+// as 13 10: what the program wrote is Stored (tests/stored_text.hpp).
 
 // A pattern of written text, whose line marks are newlines or \n escapes, as
 // a pattern of the stored text.

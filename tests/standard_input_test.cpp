@@ -26,15 +26,19 @@ TEST(Standard_Input, IsTheCurrentInput) {
       {"not a literal", "5 x\n", "", "QORA.IO_EXCEPTIONS.DATA_ERROR\n", 1},
       {"past the end", "5\n", "", "QORA.IO_EXCEPTIONS.END_ERROR\n", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Child_Options options;
-    options.Stdin = c.in;
-    const Child_Result r = Run_Child(INPUT_PROGRAM, options);
-    EXPECT_TRUE(r.Exited) << Describe(r);
-    EXPECT_EQ(r.Status, c.status) << Describe(r);
-    EXPECT_EQ(r.Out, Stored(c.out));
-    EXPECT_EQ(r.Err, Stored(c.err));
+  // Unbuffered, too, nothing that was looked at is lost.
+  for (const bool unbuffered : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unbuffered ? ", unbuffered" : ""));
+      Child_Options options;
+      options.Stdin = c.in;
+      if (unbuffered) options.Arguments = {"unbuffered"};
+      const Child_Result r = Run_Child(INPUT_PROGRAM, options);
+      EXPECT_TRUE(r.Exited) << Describe(r);
+      EXPECT_EQ(r.Status, c.status) << Describe(r);
+      EXPECT_EQ(r.Out, Stored(c.out));
+      EXPECT_EQ(r.Err, Stored(c.err));
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/text_input.hpp>
 
@@ -16,6 +18,7 @@
 #include "tests/input_file.hpp"
 #include "tests/nonblocking_pipe.hpp"
 #include "tests/sink_channel.hpp"
+#include "tests/stored_text.hpp"
 #include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio {
@@ -161,6 +164,14 @@ const Reading_Case reading_cases[] = {
     {"an empty line", "\nab", "g@g", "[] @1,2,1 [ab]"},
     {"the rest of a line", "abc\nd", "cg@c", "a [bc] @1,2,1 d"},
     {"carriage returns are characters", "a\r\nb", "g", "[a\r]"},
+    {"a lone carriage return", "a\rb\nc", "g@g", "[a\rb] @1,2,1 [c]"},
+    {"carriage returns before a mark", "\r\r\nx", "cc@c", "\r \r @3,1,1 x"},
+    {"a carriage return looked at", "\rx\n", "kckcl", "'\r' \r 'x' x T"},
+    {"a carriage return at the end of a line", "a\rb", "clclc@f", "a F \r F b @4,1,1 T"},
+    {"a carriage return at the end of the file", "ab\ncd\r", "gg@f", "[ab] [cd\r] @1,3,1 T"},
+    {"a carriage return alone at the end", "a\r", "cc@fc", "a \r @3,1,1 T !END_ERROR"},
+    {"the byte 26 is a character", "a\032b\nnext", "gfgf", "[a\032b] F [next] T"},
+    {"lines read to the end", "abc\ndefg\n\nx\n", "fgfgfgfgf", "F [abc] F [defg] F [] F [x] T"},
     // Skipping forward with Set_Col and Set_Line.
     {"set_col on the line", "abcdefg\n", "C@c", "C @5,1,1 e"},
     {"set_col on a later line", "abcdef\nxy\nabcdefgh", "cccccC@c", "a b c d e C @5,3,1 e"},
@@ -185,7 +196,41 @@ TEST_P(Reading, SeesWhatTheFileHolds) {
   Close(file);
 }
 
+// Unbuffered, the stream gives back what an operation only looked at.
+TEST_P(Reading, SeesWhatAnUnbufferedStreamHolds) {
+  const Reading_Case& c = GetParam();
+  File_Type file = Open_Input(c.text);
+  ASSERT_TRUE(Is_Open(file));
+  Set_Buffering(file, Buffering::NONE);
+  EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+  Close(file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
+
+// The same on a named file that holds the text as this platform's text files
+// store it (13 10 for each line mark on Windows), with each buffering:
+// unbuffered, too, nothing is lost.
+class Reading_Stored : public testing::TestWithParam<std::tuple<Reading_Case, std::string_view>> {};
+
+TEST_P(Reading_Stored, SeesWhatTheFileHolds) {
+  const auto& [c, form] = GetParam();
+  File_Type file;
+  Create(file, File_Mode::APPEND_FILE, {}, form);
+  const std::string stored = test::Stored(c.text);
+  std::FILE* raw = std::fopen(std::string(Name(file)).c_str(), "wb");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::fwrite(stored.data(), 1, stored.size(), raw), stored.size());
+  std::fclose(raw);
+  Reset(file, File_Mode::IN_FILE);
+  EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+  Close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reading_Stored,
+                         testing::Combine(testing::ValuesIn(reading_cases),
+                                          testing::Values("buffering=none", "buffering=line",
+                                                          "buffering=full")));
 
 // Between two operations the stream stands where the channel does: what
 // an operation only looked at is still in the stream for the C library's

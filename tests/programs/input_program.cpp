@@ -2,13 +2,15 @@
 // line at a time, each an integer and a real, and writes each pair back with
 // the line it was read from; then how many lines and pages it read. A
 // failure is written to standard error by its kind, with exit status 1.
+// With an argument, standard input is read unbuffered.
 #include <cstdint>
 #include <cstdio>
 #include <vesk/textio.hpp>
 
-int main() {
+int main(int argc, char**) {
   using namespace vesk::textio;
   try {
+    if (argc > 1) Set_Buffering(Standard_Input(), Buffering::NONE);
     while (!End_Of_File()) {
       std::int32_t count = 0;
       float ratio = 0;

@@ -11,6 +11,7 @@
 
 #include "textio/channel/channel_guard.hpp"
 #include "textio/channel/close_report.hpp"
+#include "textio/channel/line_mark_translation.hpp"
 
 namespace vesk::textio::detail {
 
@@ -55,11 +56,17 @@ inline void Check_Write_Status(File_Type File) {
 }
 
 inline void Putc(int Byte, Text_AFCB& File) {
+  if constexpr (Stores_Line_Mark_As_CR_LF) {
+    if (Byte == '\n' && File.Is_CR_LF_Translated) return Write_Stored_Line_Mark(File);
+  }
   if (Stream_Putc(Byte, File.Stream) == EOF) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
 }
 
 inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
+  if constexpr (Stores_Line_Mark_As_CR_LF) {
+    if (File.Is_CR_LF_Translated) return Write_Translated(File, Block, Size);
+  }
   if (Size != 0 && Stream_Write(Block, Size, File.Stream) != 1) [[unlikely]]
     Raise_At(Failure_Kind::DEVICE_ERROR);
 }

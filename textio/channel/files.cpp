@@ -10,6 +10,7 @@
 #include "textio/channel/file_layer.hpp"
 #include "textio/channel/form.hpp"
 #include "textio/channel/platform/file_system.hpp"
+#include "textio/channel/platform/line_marks.hpp"
 
 namespace vesk::textio {
 
@@ -130,6 +131,7 @@ void Fresh_Counters(Text_AFCB& File) noexcept {
   File.Page = File.Line = File.Col = 1;
   File.Line_Length = File.Page_Length = Unbounded;
   File.Line_Mark_Pending = File.Page_Mark_Pending = false;
+  if constexpr (Stores_Line_Mark_As_CR_LF) File.Stored_Ahead = Text_AFCB::No_Byte_Ahead;
 }
 
 void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form,
@@ -204,6 +206,12 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   f->Is_Regular_File = Is_Regular_Stream(stream);
   f->Is_Temporary = temporary;
   f->Is_Text_Mode = true;
+  // Where text files store a line mark as 13 10, the file is open in binary
+  // mode and the channel translates (line_mark_translation.hpp).
+  if constexpr (Stores_Line_Mark_As_CR_LF) {
+    f->Is_Text_Mode = false;
+    f->Is_CR_LF_Translated = true;
+  }
   f->Shared_Status = form.Shared;
   f->Access_Kind = 'T';
   f->Self_Handle = File_Type(f);

@@ -69,6 +69,16 @@ struct Text_AFCB {
   // The stream that input operations have read, once one has: the C library
   // may hold bytes of it in its buffer, which a change of buffering drops.
   std::FILE* Read_Stream = nullptr;
+
+  // A named file on a platform whose text files store a line mark as 13 10
+  // (only ever set there): the channel writes each byte 10 as 13 10 and reads
+  // 13 10 as 10 (line_mark_translation.hpp).
+  bool Is_CR_LF_Translated = false;
+  // Input on such a file: a byte of the stream already taken from it, which
+  // comes before what the stream holds. Within an operation, the byte after a
+  // 13 that was not 10; between operations, a 13 read ahead whose next byte
+  // went back into the stream; else No_Byte_Ahead.
+  int Stored_Ahead = No_Byte_Ahead;
 };
 
 }  // namespace vesk::textio

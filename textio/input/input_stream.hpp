@@ -45,6 +45,10 @@ inline int Read_Byte(Text_AFCB& File) {
     File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
     return c;
   }
+  if constexpr (Stores_Line_Mark_As_CR_LF) {
+    if (File.Is_CR_LF_Translated) return Read_Translated(File);
+  }
+
   const int c = Unlocked_Getc(File.Stream);
   if (c == EOF && std::ferror(File.Stream)) [[unlikely]]
     Raise_Read_Failure(File);
@@ -66,6 +70,12 @@ class Byte_Ahead_Returned {
  public:
   explicit Byte_Ahead_Returned(Text_AFCB& File) noexcept : file_(File) {}
   ~Byte_Ahead_Returned() {
+    if constexpr (Stores_Line_Mark_As_CR_LF) {
+      if (file_.Is_CR_LF_Translated) {
+        Return_Translated_Ahead(file_);
+        return;
+      }
+    }
     if (file_.Byte_Ahead >= 0) std::ungetc(file_.Byte_Ahead, file_.Stream);
     file_.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
     file_.Read_Stream = file_.Stream;

@@ -16,8 +16,10 @@ namespace vesk::textio::detail {
 namespace {
 
 int Access_Flags(File_Mode Mode) noexcept {
-  // Text mode, as the standard streams are; not inherited by child processes.
-  constexpr int Always = _O_TEXT | _O_NOINHERIT;
+  // Binary mode: the channel stores a line mark as 13 10 itself (the C
+  // runtime's text mode would end the file at a byte 26). Not inherited by
+  // child processes.
+  constexpr int Always = _O_BINARY | _O_NOINHERIT;
   switch (Mode) {
     case File_Mode::IN_FILE:
       return _O_RDONLY | Always;
@@ -96,7 +98,9 @@ bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
 }
 
 std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept {
-  const char* mode = Mode == File_Mode::IN_FILE ? "r" : Mode == File_Mode::APPEND_FILE ? "a" : "w";
+  const char* mode = Mode == File_Mode::IN_FILE       ? "rb"
+                     : Mode == File_Mode::APPEND_FILE ? "ab"
+                                                      : "wb";
   return _fdopen(Descriptor, mode);
 }
 

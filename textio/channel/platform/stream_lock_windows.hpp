@@ -29,9 +29,18 @@ inline int Unlocked_Putc(int Byte, std::FILE* Stream) {
 }
 
 // The read that does not take the lock again: a read under the lock costs a
-// few instructions where fgetc takes and leaves it for each byte.
+// few instructions where fgetc takes and leaves it for each byte. It is a
+// macro over the stream's buffer, which on an unbuffered stream leaves the
+// count at -1, and a byte that ungetc then gives back is lost (wine's C
+// library): there, fgetc, which takes the re-entrant lock once more.
 inline int Unlocked_Getc(std::FILE* Stream) {
+#if defined(_UCRT)
+  // Its FILE is opaque.
+  return std::fgetc(Stream);
+#else
+  if ((Stream->_flag & _IONBF) != 0) return std::fgetc(Stream);
   return _fgetc_nolock(Stream);
+#endif
 }
 
 }  // namespace vesk::textio::detail
