@@ -2,9 +2,11 @@
 // literal gives, what it takes and what it leaves, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +26,7 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
 #include "tests/round_trip/double_patterns.hpp"
+#include "tests/small_stack.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -361,6 +364,84 @@ const Real_Case<long double> long_double_cases[] = {
 
 TEST(Real_Literal, LongDoubleRoundsOnce) {
   for (const auto& c : long_double_cases) Expect_Literal<long double>(c.text, c.value, c.taken);
+}
+
+// The longest literals that reach the exact rounding: each base's digits,
+// all its largest digit, 767 characters in all, with exponents around the
+// smallest subnormal and the largest finite value of T and 1; and the
+// longest decimal ones.
+template <typename T>
+std::vector<std::string> Longest_Literals() {
+  constexpr int P = std::numeric_limits<T>::digits;
+  constexpr int E_Min = std::numeric_limits<T>::min_exponent - 1;
+  constexpr int E_Max = std::numeric_limits<T>::max_exponent - 1;
+  std::vector<std::string> literals;
+  for (int base = 2; base <= 16; ++base) {
+    const char digit = "0123456789ABCDEF"[base - 1];
+    for (const int power_of_two : {E_Min - P - 2, E_Min - P, E_Min, 0, E_Max, E_Max + 1}) {
+      const long exponent = std::lround(power_of_two / std::log2(base));
+      const std::string head = std::to_string(base) + "#" + digit + ".";
+      const std::string tail = "#E" + std::string(exponent < 0 ? "-" : "+") +
+                               std::to_string(exponent < 0 ? -exponent : exponent);
+      literals.push_back(
+          head + std::string(detail::Max_Literal - head.size() - tail.size(), digit) + tail);
+    }
+  }
+  for (const char* exponent : {"E-4960", "E-330", "E-50", "E+0", "E+300", "E+4930"}) {
+    const std::string tail = exponent;
+    literals.push_back("9." + std::string(detail::Max_Literal - 2 - tail.size(), '9') + tail);
+  }
+  return literals;
+}
+
+// What Get makes of each: the value's bytes, or the failure's kind.
+template <typename T>
+std::vector<std::string> Read_All(const std::vector<std::string>& Literals) {
+  std::vector<std::string> results;
+  for (const std::string& text : Literals) {
+    T item{};
+    std::size_t last = 0;
+    const auto failure = Failure_Of([&] { Get(text, item, last); });
+    if (failure) {
+      results.emplace_back(failure->Kind() == K::DATA_ERROR ? "DATA_ERROR" : "another failure");
+    } else {
+      // The value's own bytes, without the padding of an 80-bit long double.
+      constexpr std::size_t bytes = std::numeric_limits<T>::digits == 64 ? 10 : sizeof(T);
+      std::string image(bytes, '\0');
+      std::memcpy(image.data(), &item, bytes);
+      results.push_back(image + std::to_string(last));
+    }
+  }
+  return results;
+}
+
+// A thread may be given 16 KiB of stack, its own record and thread-local
+// storage included: the exact rounding of the longest literals, of every
+// base, uses at most 12 KiB of it, leaving the caller's frames and the
+// dynamic linker's first call through a symbol (which saves the vector
+// registers) room to spare, and reads there what it reads here.
+template <typename T>
+void Expect_Read_On_A_Small_Stack(const char* Type) {
+  const std::vector<std::string> literals = Longest_Literals<T>();
+  const std::vector<std::string> expected = Read_All<T>(literals);
+  const auto refused = std::count(expected.begin(), expected.end(), "DATA_ERROR");
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, static_cast<long>(literals.size()));
+  if (!test::Frames_As_Built) return;
+  std::vector<std::string> results;
+  const auto used = test::Stack_Used([&] { results = Read_All<T>(literals); });
+  if (!used) GTEST_SKIP() << "no thread with a stack of the test's own here";
+  std::printf("%s: %zu bytes of stack used\n", Type, *used);
+  EXPECT_LE(*used, 16384U - 4096U) << Type;
+  EXPECT_EQ(results, expected) << Type;
+}
+
+TEST(Real_Literal, LongestLiteralsFitASmallStack) {
+  if (!test::Frames_As_Built)
+    std::puts("(the sanitizers' frames are larger: read on this thread only)");
+  Expect_Read_On_A_Small_Stack<float>("float");
+  Expect_Read_On_A_Small_Stack<double>("double");
+  Expect_Read_On_A_Small_Stack<long double>("long double");
 }
 
 // Random decimal literals, short and long, near and far from the ends of

@@ -23,8 +23,10 @@ namespace {
 // 'e' + exponent sign + at most 6 exponent digits = 767 + 1 + 1 + 6.
 constexpr std::size_t From_Chars_Text = Max_Literal + 8;
 
+// Not inlined: its text is not on the stack of the based and long double
+// reads, nor of a failure raised after it.
 template <typename T>
-bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
+[[gnu::noinline]] bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
   char text[From_Chars_Text];
   std::size_t n = 0;
   for (std::size_t i = 0; i < Parts.Digit_Count; ++i)
