@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vesk::test {
@@ -33,7 +34,8 @@ inline constexpr bool Frames_As_Built = true;
 // storage included, which a thread made with a given stack size keeps in
 // it too. The stack is painted and Room bytes long, so that a body that
 // would overflow a smaller one shows how much it needs instead of ending
-// the program. Nothing where no such thread can be made.
+// the program; more where the C library asks for more (AArch64 Linux asks
+// for 128 KiB). Nothing where no such thread can be made.
 inline std::optional<std::size_t> Stack_Used(const std::function<void()>& Body,
                                              std::size_t Room = 65536) {
 #ifdef _WIN32
@@ -44,6 +46,8 @@ inline std::optional<std::size_t> Stack_Used(const std::function<void()>& Body,
   return std::nullopt;
 #else
   constexpr unsigned char Paint = 0xA5;
+  const long least = sysconf(_SC_THREAD_STACK_MIN);
+  if (least > 0 && Room < static_cast<std::size_t>(least)) Room = static_cast<std::size_t>(least);
   void* stack = mmap(nullptr, Room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (stack == MAP_FAILED) return std::nullopt;
   std::memset(stack, Paint, Room);
