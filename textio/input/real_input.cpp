@@ -1,8 +1,9 @@
 // Real Get: the literal taken by the shared reader, its syntax already
-// checked, then rounded once, to nearest whatever the caller's mode. Decimal float and double
-// literals go to std::from_chars, which rounds correctly and allocates nothing; based literals and
-// long double, whose from_chars goes through strtold and the C locale where it exists at all, are
-// rounded here exactly.
+// checked, then rounded once, to nearest whatever the caller's mode.
+// Decimal float and double literals go to std::from_chars, which rounds
+// correctly and allocates nothing; based literals and long double, whose
+// from_chars goes through strtold and the C locale where it exists at all,
+// are rounded here exactly.
 #include <charconv>
 #include <limits>
 #include <system_error>
