@@ -420,8 +420,10 @@ std::vector<std::string> Read_All(const std::vector<std::string>& Literals) {
 // storage included. The longest literals, of every base, take at most
 // 5 KiB more of it than a Get that fails on its first character (whose
 // raise is the larger part of what a read needs: 3.7 KiB on x86-64, 9 KiB
-// on AArch64), and read there what they read here. On x86-64 the whole
-// thread then uses under 12 KiB.
+// on AArch64), and read there what they read here. Where a thread may
+// have 16 KiB, the whole thread then leaves 3 KiB of them for the dynamic
+// linker's first call through a symbol, which saves the vector registers
+// (2.7 KiB with AVX-512).
 template <typename T>
 void Expect_Read_On_A_Small_Stack(const char* Type) {
   const std::vector<std::string> literals = Longest_Literals<T>();
@@ -438,6 +440,9 @@ void Expect_Read_On_A_Small_Stack(const char* Type) {
   std::printf("%s: %zu bytes of stack used, %zu by a read that fails at once\n", Type, *used,
               *failing);
   EXPECT_LE(*used, *failing + 5120) << Type;
+  if (test::Stack_May_Be(16384)) {
+    EXPECT_LE(*used, 16384U - 3072U) << Type;
+  }
   EXPECT_EQ(results, expected) << Type;
 }
 

@@ -29,6 +29,17 @@ inline constexpr bool Frames_As_Built = true;
 inline constexpr bool Frames_As_Built = true;
 #endif
 
+// Whether the C library lets a thread have a stack of Size bytes.
+inline bool Stack_May_Be(std::size_t Size) {
+#ifdef _WIN32
+  (void)Size;
+  return false;
+#else
+  const long least = sysconf(_SC_THREAD_STACK_MIN);
+  return least > 0 && static_cast<std::size_t>(least) <= Size;
+#endif
+}
+
 // Runs Body on a new thread and returns how many bytes of its stack were
 // used, counted from the top: the thread's own record and thread-local
 // storage included, which a thread made with a given stack size keeps in
