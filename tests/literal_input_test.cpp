@@ -2,9 +2,12 @@
 // literal gives, what it takes and what it leaves, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +27,7 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
 #include "tests/round_trip/double_patterns.hpp"
+#include "tests/small_stack.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -361,6 +365,309 @@ const Real_Case<long double> long_double_cases[] = {
 
 TEST(Real_Literal, LongDoubleRoundsOnce) {
   for (const auto& c : long_double_cases) Expect_Literal<long double>(c.text, c.value, c.taken);
+}
+
+// The longest literals that reach the exact rounding: each base's digits,
+// all its largest digit, 767 characters in all, with exponents around the
+// smallest subnormal and the largest finite value of T and 1; and the
+// longest decimal ones.
+template <typename T>
+std::vector<std::string> Longest_Literals() {
+  constexpr int P = std::numeric_limits<T>::digits;
+  constexpr int E_Min = std::numeric_limits<T>::min_exponent - 1;
+  constexpr int E_Max = std::numeric_limits<T>::max_exponent - 1;
+  std::vector<std::string> literals;
+  for (int base = 2; base <= 16; ++base) {
+    const char digit = "0123456789ABCDEF"[base - 1];
+    for (const int power_of_two : {E_Min - P - 2, E_Min - P, E_Min, 0, E_Max, E_Max + 1}) {
+      const long exponent = std::lround(power_of_two / std::log2(base));
+      const std::string head = std::to_string(base) + "#" + digit + ".";
+      const std::string tail = "#E" + std::string(exponent < 0 ? "-" : "+") +
+                               std::to_string(exponent < 0 ? -exponent : exponent);
+      literals.push_back(
+          head + std::string(detail::Max_Literal - head.size() - tail.size(), digit) + tail);
+    }
+  }
+  for (const char* exponent : {"E-4960", "E-330", "E-50", "E+0", "E+300", "E+4930"}) {
+    const std::string tail = exponent;
+    literals.push_back("9." + std::string(detail::Max_Literal - 2 - tail.size(), '9') + tail);
+  }
+  return literals;
+}
+
+// What Get makes of each: the value's bytes, or the failure's kind.
+template <typename T>
+std::vector<std::string> Read_All(const std::vector<std::string>& Literals) {
+  std::vector<std::string> results;
+  for (const std::string& text : Literals) {
+    T item{};
+    std::size_t last = 0;
+    const auto failure = Failure_Of([&] { Get(text, item, last); });
+    if (failure) {
+      results.emplace_back(failure->Kind() == K::DATA_ERROR ? "DATA_ERROR" : "another failure");
+    } else {
+      // The value's own bytes, without the padding of an 80-bit long double.
+      constexpr std::size_t bytes = std::numeric_limits<T>::digits == 64 ? 10 : sizeof(T);
+      std::string image(bytes, '\0');
+      std::memcpy(image.data(), &item, bytes);
+      results.push_back(image + std::to_string(last));
+    }
+  }
+  return results;
+}
+
+// A thread may be given 16 KiB of stack, its own record and thread-local
+// storage included. The longest literals, of every base, take at most
+// 5 KiB more of it than a Get that fails on its first character (whose
+// raise is the larger part of what a read needs: 3.7 KiB on x86-64, 9 KiB
+// on AArch64), and read there what they read here. Where a thread may
+// have 16 KiB, the whole thread then leaves 3 KiB of them for the dynamic
+// linker's first call through a symbol, which saves the vector registers
+// (2.7 KiB with AVX-512).
+template <typename T>
+void Expect_Read_On_A_Small_Stack(const char* Type) {
+  const std::vector<std::string> literals = Longest_Literals<T>();
+  const std::vector<std::string> expected = Read_All<T>(literals);
+  const auto refused = std::count(expected.begin(), expected.end(), "DATA_ERROR");
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, static_cast<long>(literals.size()));
+  if (!test::Frames_As_Built) return;
+  std::vector<std::string> results;
+  const auto used = test::Stack_Used([&] { results = Read_All<T>(literals); });
+  const std::vector<std::string> at_once = {"x"};
+  const auto failing = test::Stack_Used([&] { (void)Read_All<T>(at_once); });
+  if (!used || !failing) GTEST_SKIP() << "no thread with a stack of the test's own here";
+  std::printf("%s: %zu bytes of stack used, %zu by a read that fails at once\n", Type, *used,
+              *failing);
+  EXPECT_LE(*used, *failing + 5120) << Type;
+  if (test::Stack_May_Be(16384)) {
+    EXPECT_LE(*used, 16384U - 3072U) << Type;
+  }
+  EXPECT_EQ(results, expected) << Type;
+}
+
+TEST(Real_Literal, LongestLiteralsFitASmallStack) {
+  if (!test::Frames_As_Built)
+    std::puts("(the sanitizers' frames are larger: read on this thread only)");
+  Expect_Read_On_A_Small_Stack<float>("float");
+  Expect_Read_On_A_Small_Stack<double>("double");
+  Expect_Read_On_A_Small_Stack<long double>("long double");
+}
+
+// The caller's floating-point mode, flags aside: what a read must give
+// back as it found it.
+struct Unit_Mode {
+  int Rounding = 0;
+  std::uint64_t Control = 0;  // the x87 control word and MXCSR, or FPCR
+  bool operator==(const Unit_Mode&) const = default;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool Has_X87 = true;
+
+std::uint16_t X87_Control() {
+  std::uint16_t word;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void Load_X87_Control(std::uint16_t word) {
+  __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
+}
+
+std::uint16_t X87_Status() {
+  std::uint16_t word;
+  __asm__ volatile("fnstsw %0" : "=m"(word));
+  return word;
+}
+
+void Clear_X87_Flags() {
+  __asm__ volatile("fnclex" : : : "memory");
+}
+#else
+constexpr bool Has_X87 = false;
+std::uint16_t X87_Control() {
+  return 0;
+}
+void Load_X87_Control(std::uint16_t) {}
+std::uint16_t X87_Status() {
+  return 0;
+}
+void Clear_X87_Flags() {}
+#endif
+
+#if defined(__SSE2_MATH__)
+constexpr bool Has_Sse = true;
+std::uint32_t Sse_Control() {
+  std::uint32_t word;
+  __asm__ volatile("stmxcsr %0" : "=m"(word));
+  return word;
+}
+void Load_Sse_Control(std::uint32_t word) {
+  __asm__ volatile("ldmxcsr %0" : : "m"(word) : "memory");
+}
+#else
+constexpr bool Has_Sse = false;
+std::uint32_t Sse_Control() {
+  return 0;
+}
+void Load_Sse_Control(std::uint32_t) {}
+#endif
+
+Unit_Mode Current_Mode() {
+  Unit_Mode mode;
+  mode.Rounding = std::fegetround();
+#if defined(__aarch64__)
+  __asm__ volatile("mrs %0, fpcr" : "=r"(mode.Control));
+#else
+  mode.Control = (std::uint64_t{X87_Control()} << 32) | (Sse_Control() & ~0x3FU);
+#endif
+  return mode;
+}
+
+// A value's image for a message: its bytes, most significant first.
+template <typename T>
+std::string Hex(T Value) {
+  constexpr std::size_t bytes = std::numeric_limits<T>::digits == 64 ? 10 : sizeof(T);
+  unsigned char raw[sizeof(T)];
+  std::memcpy(raw, &Value, sizeof(T));
+  std::string hex;
+  for (std::size_t i = bytes; i-- > 0;) {
+    hex += "0123456789abcdef"[raw[i] >> 4];
+    hex += "0123456789abcdef"[raw[i] & 15];
+  }
+  return hex;
+}
+
+// Each literal with its nearest float, double and long double, as the
+// compiler rounds them: decimal ones that from_chars divides or multiplies
+// in the unit, the largest 64-bit integer, and exact halfway cases, decimal
+// and based, that go to even.
+struct Nearest_Case {
+  const char* text;
+  float f;
+  double d;
+  long double l;
+};
+
+const Nearest_Case nearest_cases[] = {
+    {"3.3", 3.3F, 3.3, 3.3L},
+    {"0.1", 0.1F, 0.1, 0.1L},
+    {"-0.7", -0.7F, -0.7, -0.7L},
+    {"2.124", 2.124F, 2.124, 2.124L},
+    {"1E23", 1E23F, 1E23, 1E23L},
+    {"4.9E-300", 0.0F, 4.9E-300, 4.9E-300L},
+    {"18446744073709551615", 18446744073709551615.0F, 18446744073709551615.0,
+     18446744073709551615.0L},
+    {"9007199254740993", 9007199254740993.0F, 9007199254740993.0, 9007199254740993.0L},
+    {"16#1.000001#", 0x1.000001p0F, 0x1.000001p0, 0x1.000001p0L},
+    {"16#1.00000000000000008#", 0x1.00000000000000008p0F, 0x1.00000000000000008p0,
+     0x1.00000000000000008p0L},
+};
+
+template <typename T>
+T Nearest(const Nearest_Case& Case) {
+  if constexpr (std::is_same_v<T, float>) {
+    return Case.f;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return Case.d;
+  } else {
+    return Case.l;
+  }
+}
+
+// Every literal read as T in the caller's current mode: the nearest T,
+// bit for bit, and that mode still in force after each read, and after a
+// read that raises.
+template <typename T>
+void Expect_Nearest_In_Mode(const char* Mode) {
+  const Unit_Mode before = Current_Mode();
+  for (const Nearest_Case& c : nearest_cases) {
+    if (Nearest<T>(c) == 0) continue;
+    T item{};
+    std::size_t last = 0;
+    Get(c.text, item, last);
+    const Unit_Mode after = Current_Mode();
+    EXPECT_EQ(Hex(item), Hex(Nearest<T>(c))) << c.text << " in " << Mode;
+    EXPECT_TRUE(after == before) << c.text << " in " << Mode << ": " << std::hex << after.Control;
+  }
+  T item{};
+  std::size_t last = 0;
+  EXPECT_TRUE(
+      test::Is_Failure_At(Failure_Of([&] { Get("1.0E+99999", item, last); }), K::DATA_ERROR));
+  EXPECT_TRUE(Current_Mode() == before) << Mode;
+}
+
+TEST(Real_Literal, NearestInEveryRoundingMode) {
+  const int saved = std::fegetround();
+  const std::pair<int, const char*> modes[] = {{FE_TONEAREST, "to nearest"},
+                                               {FE_UPWARD, "upward"},
+                                               {FE_DOWNWARD, "downward"},
+                                               {FE_TOWARDZERO, "toward zero"}};
+  for (const auto& [mode, name] : modes) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    Expect_Nearest_In_Mode<float>(name);
+    Expect_Nearest_In_Mode<double>(name);
+    Expect_Nearest_In_Mode<long double>(name);
+    std::fesetround(saved);
+  }
+}
+
+// The x87 unit's precision control, which <cfenv> cannot set, and its
+// traps: a long double is read with its 64-bit significand in any, and
+// the caller's control word comes back; so do its flags when it unmasks
+// an exception, which the read's own inexact steps would otherwise leave
+// raised to trap at the caller's next instruction.
+TEST(Real_Literal, LongDoubleInEveryX87Precision) {
+  if (!Has_X87) GTEST_SKIP() << "no x87 unit";
+  const std::uint16_t saved = X87_Control();
+  // 53 bits to nearest; 24 bits toward zero; 53 bits with the inexact
+  // exception unmasked.
+  for (const std::uint16_t control :
+       {std::uint16_t{0x027F}, std::uint16_t{0x0C7F}, std::uint16_t{0x025F}}) {
+    for (const Nearest_Case& c : nearest_cases) {
+      if (c.l == 0) continue;
+      long double item = 0;
+      std::size_t last = 0;
+      Clear_X87_Flags();
+      Load_X87_Control(control);
+      Get(c.text, item, last);
+      const std::uint16_t after = X87_Control(), status = X87_Status();
+      Clear_X87_Flags();
+      Load_X87_Control(saved);
+      EXPECT_EQ(Hex(item), Hex(c.l)) << c.text << " under " << std::hex << control;
+      EXPECT_EQ(after, control) << c.text;
+      if (control == 0x025F) {
+        EXPECT_EQ(status & 0x3F, 0) << c.text << " " << std::hex << status;
+      }
+    }
+  }
+}
+
+// The same for the SSE unit of float and double: a caller that lets the
+// inexact exception trap is not trapped by the read, and finds its flags
+// as it left them.
+TEST(Real_Literal, FloatAndDoubleWithTheInexactTrapOn) {
+  if (!Has_Sse) GTEST_SKIP() << "float and double do not compute on the SSE unit here";
+  const std::uint32_t saved = Sse_Control();
+  const std::uint32_t trapping = 0x1F80 & ~0x1000U;  // inexact unmasked, no flags
+  for (const Nearest_Case& c : nearest_cases) {
+    float f = 0;
+    double d = 0;
+    std::size_t last = 0;
+    Load_Sse_Control(trapping);
+    Get(c.text, f, last);
+    const std::uint32_t after_float = Sse_Control();
+    Get(c.text, d, last);
+    const std::uint32_t after_double = Sse_Control();
+    Load_Sse_Control(saved);
+    EXPECT_EQ(Hex(f), Hex(c.f)) << c.text;
+    if (c.d != 0) {
+      EXPECT_EQ(Hex(d), Hex(c.d)) << c.text;
+    }
+    EXPECT_EQ(after_float, trapping) << c.text;
+    EXPECT_EQ(after_double, trapping) << c.text;
+  }
 }
 
 // Random decimal literals, short and long, near and far from the ends of

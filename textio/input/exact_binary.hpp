@@ -14,14 +14,12 @@
 namespace vesk::textio::detail {
 
 // An unsigned integer of at most Bits bits in 32-bit limbs, least
-// significant first. Bits: a value that does not vanish in the widest type
-// read (binary128: smallest subnormal 2^-16494) needs a divisor of at most
-// 16494 + 3 rounding bits + 3068 bits of digits (767 hexadecimal digits) +
-// 115 quotient bits = 19680 bits; 20480 holds it.
+// significant first, on the stack of the caller's thread: Bits is sized by
+// what the type read needs (Exact_Bits).
+template <std::size_t Bits>
 class Exact_Integer {
  public:
-  static constexpr std::size_t Bits = 20480;
-  static constexpr std::size_t Limbs = Bits / 32;
+  static constexpr std::size_t Limbs = (Bits + 31) / 32;
 
   std::size_t Size() const noexcept { return size_; }
   bool Is_Zero() const noexcept { return size_ == 0; }
@@ -29,12 +27,6 @@ class Exact_Integer {
   void Set(std::uint32_t V) noexcept {
     size_ = V != 0 ? 1 : 0;
     limb_[0] = V;
-  }
-
-  // Only the limbs in use: the rest are never read.
-  void Copy(const Exact_Integer& From) noexcept {
-    size_ = From.size_;
-    for (std::size_t i = 0; i < size_; ++i) limb_[i] = From.limb_[i];
   }
 
   // this := this * M + A.
@@ -83,14 +75,6 @@ class Exact_Integer {
     Trim();
   }
 
-  void Shift_Right_One() noexcept {
-    for (std::size_t i = 0; i < size_; ++i) {
-      limb_[i] >>= 1;
-      if (i + 1 < size_) limb_[i] |= limb_[i + 1] << 31;
-    }
-    Trim();
-  }
-
   friend bool operator>=(const Exact_Integer& A, const Exact_Integer& B) noexcept {
     if (A.size_ != B.size_) return A.size_ > B.size_;
     for (std::size_t i = A.size_; i-- > 0;) {
@@ -116,45 +100,94 @@ class Exact_Integer {
   }
 
   std::size_t size_ = 0;
-  std::uint32_t limb_[Limbs + 2];
+  // One limb more than the value needs: Shift_Left builds its result one
+  // limb long before it trims it.
+  std::uint32_t limb_[Limbs + 1];
 };
 
 enum class Rounded_Range : std::uint8_t { In_Range, Overflow };
 
-// Item := the nearest T to Digits[0 .. Count) in Base times Base ** Scale,
-// ties to even; zero when it rounds to zero. Overflow when it rounds past
-// the largest finite T, Item unchanged then. Count <= Max_Literal.
+// The bits that Round_To_Binary needs for a T, 3 more for the rounding of
+// its first estimate. The digits: at most Max_Literal digits below 16,
+// fewer than 4 * 767 = 3068 bits. A value that can still round to a nonzero
+// T divides them by a power of the base of at most 3068 + P - E_Min + 3
+// bits (where the estimate lets it through); that divisor is shifted P + 2
+// bits up, and what is left of the dividend, below twice the divisor, has
+// one bit more. A large value needs fewer: the digits times a power, of at
+// most E_Max + 4 bits, or the digits alone, and 2 bits more.
+// float: 3251 bits; double: 4205; the 80-bit format: 19587; binary128: 19685.
 template <typename T>
-Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, unsigned Base,
-                              long Scale, T& Item) noexcept {
+inline constexpr std::size_t Exact_Bits = [] {
+  constexpr long P = std::numeric_limits<T>::digits;
+  constexpr long E_Min = std::numeric_limits<T>::min_exponent - 1;
+  constexpr long E_Max = std::numeric_limits<T>::max_exponent - 1;
+  constexpr long Digit_Bits = 4 * static_cast<long>(Max_Literal);
+  constexpr long Small = Digit_Bits + (P - E_Min + 3) + (P + 2) + 1 + 3;
+  constexpr long Large = (E_Max + 4 > Digit_Bits ? E_Max + 4 : Digit_Bits) + 2 + 3;
+  return static_cast<std::size_t>(Small > Large ? Small : Large);
+}();
+static_assert(Exact_Bits<float> == 3251 && Exact_Bits<double> == 4205);
+
+// log2 of each base, to well within the bit or two of the first estimate:
+// no call into the maths library on the deep frame below.
+inline constexpr double Log2_Of_Base[17] = {0,
+                                            0,
+                                            1.0,
+                                            1.584962500721156,
+                                            2.0,
+                                            2.321928094887362,
+                                            2.584962500721156,
+                                            2.807354922057604,
+                                            3.0,
+                                            3.169925001442312,
+                                            3.321928094887362,
+                                            3.4594316186372973,
+                                            3.584962500721156,
+                                            3.700439718141092,
+                                            3.807354922057604,
+                                            3.9068905956085187,
+                                            4.0};
+
+// A value rounded to P bits: (High * 2^64 + Low) * 2^Exponent, or zero.
+struct Rounded_Value {
+  Rounded_Range Range = Rounded_Range::In_Range;
+  bool Zero = true;
+  std::uint64_t High = 0, Low = 0;
+  long Exponent = 0;
+};
+
+// The exact rounding of Round_To_Binary, on buffers that are gone from the
+// stack before its caller goes on (to build the T, or to raise a failure).
+template <typename T>
+[[gnu::noinline]] Rounded_Value Round_Exactly(const std::uint8_t* Digits, std::size_t Count,
+                                              unsigned Base, long Scale) noexcept {
   static_assert(std::numeric_limits<T>::radix == 2 && std::numeric_limits<T>::digits <= 113);
   constexpr long P = std::numeric_limits<T>::digits;
   // Exponents of values written 1.f * 2^E.
   constexpr long E_Min = std::numeric_limits<T>::min_exponent - 1;
   constexpr long E_Max = std::numeric_limits<T>::max_exponent - 1;
 
-  // Kept on the stack of the caller's thread: three of them, 7.5 KiB.
-  Exact_Integer p, q, d;
+  // Two of them, on the stack of the caller's thread: 0.8 KiB for a float,
+  // 1.1 KiB for a double, 4.9 KiB for the 80-bit format.
+  Exact_Integer<Exact_Bits<T>> p, q;
   p.Set(0);
   for (std::size_t i = 0; i < Count; ++i) p.Multiply_Add(Base, Digits[i]);
   if (p.Is_Zero()) {
-    Item = T(0);
-    return Rounded_Range::In_Range;
+    return {};
   }
   // Step 1: where the value lies, within a bit or two, so that hopeless
   // magnitudes are settled before any large power is built.
-  const double log2_base = std::log2(static_cast<double>(Base));
+  const double log2_base = Log2_Of_Base[Base];
   const double low =
       static_cast<double>(p.Bit_Length()) - 1 + static_cast<double>(Scale) * log2_base;
-  if (low > static_cast<double>(E_Max) + 2) return Rounded_Range::Overflow;
+  if (low > static_cast<double>(E_Max) + 2) return {Rounded_Range::Overflow};
   if (low + 1 < static_cast<double>(E_Min - P) - 2) {
-    Item = T(0);
-    return Rounded_Range::In_Range;
+    return {};
   }
   // Step 2: the value as the fraction p / q.
   // The power in steps of the largest power of Base that fits a limb.
   q.Set(1);
-  Exact_Integer& scaled = Scale < 0 ? q : p;
+  auto& scaled = Scale < 0 ? q : p;
   std::uint32_t step = Base;
   long step_power = 1;
   while (std::uint64_t{step} * Base <= 0xFFFFFFFFu) {
@@ -176,22 +209,23 @@ Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, uns
   } else {
     q.Shift_Left(static_cast<std::size_t>(-s));
   }
-  // Step 4: the quotient bit by bit, from bit P + 2 down; what is left of p
-  // is the remainder.
+  // Step 4: the quotient bit by bit, from bit P + 2 down. Bit i is set when
+  // what is left of p is at least q * 2^i; rather than a shifted copy of q,
+  // q itself is shifted up once and what is left is doubled at each bit,
+  // so that at the end it is the remainder times 2^(P + 2).
   constexpr std::size_t Quotient_Bits = P + 3;
   std::uint64_t quotient_high = 0, quotient_low = 0;  // bits 64 .. and 0 .. 63
-  d.Copy(q);
-  d.Shift_Left(Quotient_Bits - 1);
+  q.Shift_Left(Quotient_Bits - 1);
   for (std::size_t bit = Quotient_Bits; bit-- > 0;) {
-    if (p >= d) {
-      p.Subtract(d);
+    if (p >= q) {
+      p.Subtract(q);
       if (bit >= 64) {
         quotient_high |= std::uint64_t{1} << (bit - 64);
       } else {
         quotient_low |= std::uint64_t{1} << bit;
       }
     }
-    d.Shift_Right_One();
+    if (bit > 0) p.Shift_Left(1);
   }
   const bool sticky = !p.Is_Zero();
   auto quotient_bit = [&](long I) {
@@ -231,14 +265,28 @@ Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, uns
     m_length += 64;
   }
   if (m_length == 0) {
+    return {};
+  }
+  if (m_length - 1 + drop - s > E_Max) return {Rounded_Range::Overflow};
+  return {Rounded_Range::In_Range, false, m_high, m_low, drop - s};
+}
+
+// Item := the nearest T to Digits[0 .. Count) in Base times Base ** Scale,
+// ties to even; zero when it rounds to zero. Overflow when it rounds past
+// the largest finite T, Item unchanged then. Count <= Max_Literal.
+template <typename T>
+Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, unsigned Base,
+                              long Scale, T& Item) noexcept {
+  const Rounded_Value rounded = Round_Exactly<T>(Digits, Count, Base, Scale);
+  if (rounded.Range == Rounded_Range::Overflow) return Rounded_Range::Overflow;
+  if (rounded.Zero) {
     Item = T(0);
     return Rounded_Range::In_Range;
   }
-  if (m_length - 1 + drop - s > E_Max) return Rounded_Range::Overflow;
   // Both halves are exact in T, and so is their sum: it has at most P bits.
-  T value = static_cast<T>(m_high) * static_cast<T>(18446744073709551616.0L);
-  value += static_cast<T>(m_low);
-  Item = std::ldexp(value, static_cast<int>(drop - s));
+  T value = static_cast<T>(rounded.High) * static_cast<T>(18446744073709551616.0L);
+  value += static_cast<T>(rounded.Low);
+  Item = std::ldexp(value, static_cast<int>(rounded.Exponent));
   return Rounded_Range::In_Range;
 }
 

@@ -1,8 +1,9 @@
 // Real Get: the literal taken by the shared reader, its syntax already
-// checked, then rounded once. Decimal float and double literals go to
-// std::from_chars, which rounds correctly and allocates nothing; based
-// literals and long double, whose from_chars goes through strtold and the
-// C locale where it exists at all, are rounded here exactly.
+// checked, then rounded once, to nearest whatever the caller's mode.
+// Decimal float and double literals go to std::from_chars, which rounds
+// correctly and allocates nothing; based literals and long double, whose
+// from_chars goes through strtold and the C locale where it exists at all,
+// are rounded here exactly.
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "textio/input/literal_get.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
+#include "textio/real/platform/unit_mode.hpp"
 
 namespace vesk::textio::detail {
 namespace {
@@ -23,8 +25,10 @@ namespace {
 // 'e' + exponent sign + at most 6 exponent digits = 767 + 1 + 1 + 6.
 constexpr std::size_t From_Chars_Text = Max_Literal + 8;
 
+// Not inlined: its text is not on the stack of the based and long double
+// reads, nor of a failure raised after it.
 template <typename T>
-bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
+[[gnu::noinline]] bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
   char text[From_Chars_Text];
   std::size_t n = 0;
   for (std::size_t i = 0; i < Parts.Digit_Count; ++i)
@@ -46,6 +50,9 @@ bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
 
 template <typename T>
 T Real_Of(const Literal_Text& Literal) {
+  // The caller's rounding, precision and traps would change the digits'
+  // value: the conversion has its own mode, and gives the caller's back.
+  const Nearest_Mode<T> mode;
   if constexpr (!std::is_same_v<T, long double>) {
     // A decimal literal without underscores is from_chars' own syntax but
     // for a leading sign; only a value out of its range needs the parts.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "textio/real/extended_arithmetic.hpp"
+#include "textio/real/platform/unit_mode_x86.hpp"
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "Hardware_Extended needs the x87 unit; build with the software extended arithmetic"
@@ -20,57 +21,11 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
 
 class Hardware_Extended {
  public:
-  // Precision control 64-bit significand (bits 8-9 = 11), rounding control
-  // to nearest (bits 10-11 = 00), the six exception masks set (bits 0-5).
-  static constexpr std::uint16_t Mode_Bits = 0x0F3F;
-  static constexpr std::uint16_t Wanted_Mode = 0x033F;
-  static constexpr std::uint16_t Exception_Masks = 0x003F;
-
-  // Loading the control word stalls the unit, so it is loaded only when
-  // something has changed it.
-  static void Set_Mode() noexcept { (void)Enter_Mode(); }
-
-  // The caller's mode, for Leave_Mode to put back: its control word, and
-  // its exception flags when it lets an exception trap.
-  struct Saved_Mode {
-    std::uint16_t Control;
-    std::uint16_t Status;
-    bool Changed;
-  };
-
-  static Saved_Mode Enter_Mode() noexcept {
-    std::uint16_t word;
-    __asm__ volatile("fnstcw %0" : "=m"(word));
-    if ((word & Mode_Bits) == Wanted_Mode) return {word, 0, false};
-    std::uint16_t status = 0;
-    if ((word & Exception_Masks) != Exception_Masks) __asm__ volatile("fnstsw %0" : "=m"(status));
-    const auto mode = static_cast<std::uint16_t>((word & ~Mode_Bits) | Wanted_Mode);
-    __asm__ volatile("fldcw %0" : : "m"(mode) : "memory");
-    return {word, status, true};
-  }
-
-  // Nothing to do when the caller's mode was the builder's own, as in the
-  // program, whose start-up sets it. A caller that unmasks an exception
-  // gets its own flags back too: the inexact flag that the builder's
-  // roundings raise would otherwise trap at its next floating-point
-  // instruction. Masked, the flags stay raised, as after any computation.
-  static void Leave_Mode(const Saved_Mode& saved) noexcept {
-    if (!saved.Changed) return;
-    if ((saved.Control & Exception_Masks) == Exception_Masks) {
-      __asm__ volatile("fldcw %0" : : "m"(saved.Control) : "memory");
-      return;
-    }
-    // The environment as the unit keeps it: control word, status word and
-    // tags, each in the low half of a 32-bit slot, then the last
-    // instruction and operand. Only the control word and the flags (the
-    // six exceptions, stack fault, summary and busy bits) are replaced.
-    std::uint32_t environment[7];
-    __asm__ volatile("fnstenv %0" : "=m"(environment));
-    constexpr std::uint32_t flags = 0x80FF;
-    environment[0] = (environment[0] & ~std::uint32_t{0xFFFF}) | saved.Control;
-    environment[1] = (environment[1] & ~flags) | (saved.Status & flags);
-    __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
-  }
+  // The unit's mode, its caller's given back (unit_mode_x86.hpp).
+  using Saved_Mode = X87_Mode::Saved;
+  static void Set_Mode() noexcept { (void)X87_Mode::Enter(); }
+  static Saved_Mode Enter_Mode() noexcept { return X87_Mode::Enter(); }
+  static void Leave_Mode(const Saved_Mode& saved) noexcept { X87_Mode::Leave(saved); }
 
   static Hardware_Extended Of(float f) noexcept { return Hardware_Extended(f); }
   static Hardware_Extended Of(double d) noexcept { return Hardware_Extended(d); }

@@ -1,8 +1,10 @@
 // Reading real literals into float, double and long double: decimal
 // (2.124, -1.5E+10, 7.0e-3, and integer literals such as 42), or based
 // (16#1.8#E+1 is 24.0, 2#0.1# is 0.5), rounded once to the nearest value of
-// the type, ties to even. A value past the type's largest finite one is
-// DATA_ERROR; one too small for the type reads as a zero of its sign.
+// the type, ties to even, whatever rounding mode and precision the caller
+// has set, which is given back unchanged (also when Get raises). A value
+// past the type's largest finite one is DATA_ERROR; one too small for the
+// type reads as a zero of its sign.
 // Infinities and NaNs are not literals: the images that Put writes for them
 // are DATA_ERROR.
 //
