@@ -1,9 +1,8 @@
 // Calls that must not compile, one for each macro, each beside the call it
 // stands for when spelled out right, which must compile. check_compile.cmake
 // compiles one at a time and looks for the reason in what the compiler says.
-#include <vesk/textio.hpp>
-
 #include <cstddef>
+#include <vesk/textio.hpp>
 
 using namespace vesk::textio;
 
