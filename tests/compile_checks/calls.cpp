@@ -1,6 +1,7 @@
-// Calls that must not compile, one for each macro, each beside the call it
-// stands for when spelled out right, which must compile. check_compile.cmake
-// compiles one at a time and looks for the reason in what the compiler says.
+// Calls that must not compile, one for each macro, and without any of them
+// the same calls spelled out right, which must compile. check_compile.cmake
+// compiles one case at a time and looks for the reason in what the compiler
+// says.
 #include <cstddef>
 #include <vesk/textio.hpp>
 
