@@ -50,7 +50,7 @@ int main() {
 
   // The kind is a value to compare.
   try {
-    Put(cell, -4251, 16);
+    Put(cell, -4251, Number_Base{16});
   } catch (const vesk::Failure& failure) {
     if (failure.Kind() == vesk::Failure_Kind::LAYOUT_ERROR)
       Put_Line("-16#109B# needs 9 characters");

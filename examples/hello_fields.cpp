@@ -45,7 +45,7 @@ int main() {
 
   // Right-justified in the whole of the buffer.
   char cell[10];
-  Put(cell, 4251, 16);
+  Put(cell, 4251, Number_Base{16});  // into a string the base is spelled out
   Put("buffer:        [");
   Put(std::string_view(cell, sizeof cell));
   Put(']');

@@ -87,7 +87,7 @@ void Check_String_Form(const char* form, const Case& c) {
   std::vector<char> to(c.target, '*');
   std::optional<vesk::Failure_Kind> raised;
   try {
-    Put(std::span<char>(to), v, c.base);
+    Put(std::span<char>(to), v, Number_Base{c.base});
   } catch (const vesk::Failure& f) {
     raised = f.Kind();
   }

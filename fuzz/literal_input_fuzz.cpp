@@ -233,7 +233,7 @@ void Check_Round_Trip(std::string_view from, T value) {
       } else if constexpr (std::is_same_v<T, double>) {
         vesk::textio::Put(std::span<char>(image), value, 16, 3);
       } else {
-        vesk::textio::Put(std::span<char>(image), value, 10);
+        vesk::textio::Put(std::span<char>(image), value, vesk::textio::Number_Base{10});
       }
     } catch (const Failure&) {
       Fail<T>(from, "the string Put refused the value read");

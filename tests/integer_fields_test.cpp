@@ -195,7 +195,7 @@ TEST_F(Integer_Channel, WidthAndBaseOutOfRangeFailBeforeAnythingIsWritten) {
       {"base 0",
        [](File_Type) {
          char to[4];
-         Put(to, 1, 0);
+         Put(to, 1, Number_Base{0});
        }},
   };
   for (const auto& c : cases) {
@@ -222,7 +222,7 @@ TEST_F(Integer_Channel, OverloadsPickIntegersCharactersAndReals) {
     Put(0, 5);
     Put(to, 1);
     Put(to, 1L);
-    Put(to, 1LL, 16);
+    Put(to, 1LL, Number_Base{16});
     Put(f, 'a');
     Put('a');
     Put(f, 1.5f);
@@ -307,7 +307,7 @@ TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
   }
   // The string form too, for the unsigned ones: 4294967295 fills ten places.
   char to[12];
-  Put(std::span<char>(to), 4294967295u, 16);
+  Put(std::span<char>(to), 4294967295u, Number_Base{16});
   EXPECT_EQ(std::string(to, sizeof to), "16#FFFFFFFF#");
   Put(std::span<char>(to), std::uint64_t{42});
   EXPECT_EQ(std::string(to, sizeof to), "          42");
@@ -316,7 +316,8 @@ TEST_F(Integer_Channel, EveryIntegerTypeWritesItsWholeValue) {
 // Puts a value in a target that starts filled with '*'; the target as it is
 // afterwards, and the failure if there was one.
 template <typename V>
-std::pair<std::string, std::optional<Failure>> Into(std::size_t length, V item, int base = 10) {
+std::pair<std::string, std::optional<Failure>> Into(std::size_t length, V item,
+                                                    Number_Base base = 10) {
   std::string to(length, '*');
   auto f = Failure_Of([&] { Put(std::span<char>(to.data(), to.size()), item, base); });
   return {to, f};

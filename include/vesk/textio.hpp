@@ -1,6 +1,7 @@
 // Everything of the text layer a user calls: channels, named files, integer
 // fields and their image builders, real fields, and reading text and literals
 // back.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <vesk/runtime/failure.hpp>

@@ -1,5 +1,6 @@
 // Failures: a named kind and a short message, held inline so that raising,
 // carrying and reporting a failure never needs the heap.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The program's own heap requests, counted against the cap that
 // VESK_MEMORY_LIMIT (KiB) sets. Memory that the C and C++ libraries take for
 // themselves does not pass through here.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstdint>

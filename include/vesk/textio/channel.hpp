@@ -15,6 +15,7 @@
 // what handles refer to: close a channel once no other thread uses it, and
 // let the threads that write finish before the program ends, whose exit
 // finalizes the channels (see Create_Standard_Channels).
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstdio>

@@ -12,6 +12,7 @@
 // threads cannot both open a file with shared=no). Reset and Delete replace or
 // release what handles refer to: like Close, call them once no other thread
 // uses the channel.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 // Integer fields: decimal, or based notation such as 7#15252#, right-justified
 // with blanks in a field of at least the given width. A field is never cut.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,8 @@ void Put(std::int64_t Item, Field Width = Default_Width, Number_Base Base = Defa
 void Put(std::uint32_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
 void Put(std::uint64_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
 // Fills all of To, right-justified; LAYOUT_ERROR, To unchanged, when the image
-// is longer than To (an empty To always fails).
+// is longer than To (an empty To always fails). The base must be a Number_Base
+// here: see below.
 void Put(std::span<char> To, std::int32_t Item, Number_Base Base = Default_Base);
 void Put(std::span<char> To, std::int64_t Item, Number_Base Base = Default_Base);
 void Put(std::span<char> To, std::uint32_t Item, Number_Base Base = Default_Base);
@@ -75,6 +77,16 @@ inline void Put(detail::Other_Unsigned_Long Item, Field Width = Default_Width,
 inline void Put(std::span<char> To, detail::Other_Unsigned_Long Item,
                 Number_Base Base = Default_Base) {
   Put(To, static_cast<detail::Same_Size_Integer<detail::Other_Unsigned_Long>>(Item), Base);
+}
+
+// Into a string the third argument is a base, never a width: the width is the
+// length of To. Put(To, 42, 8) would write 8#52#, so a plain integer there does
+// not compile; the base is written Number_Base{8}.
+template <detail::Small_Int_Source I, detail::Small_Int_Source B>
+void Put(std::span<char>, I, B) {
+  static_assert(detail::Refused<I, B>,
+                "Put into a string takes a base, not a width (the width is the length of To): "
+                "write the base as Number_Base{8}");
 }
 
 // A bool is no number, and the wide character types are no numbers either

@@ -3,6 +3,7 @@
 // the number of characters filled. The caller sizes the buffer: a field has
 // max(W, image) characters, and the longest image has 68 (the most negative
 // 64-bit value in base 2), 36 for a 32-bit value.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 // begins a literal ("12E-3" takes "12E"; "12.5" reads 12 and leaves ".5").
 // A literal of more than 767 characters is DATA_ERROR. END_ERROR at the end
 // of the file (or of the string) before any literal.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstddef>
@@ -83,6 +84,20 @@ void Get(std::string_view From, T& Item, std::size_t& Last) {
   Get(From, value, last);
   Item = detail::Narrowed<T>(value);
   Last = last;
+}
+
+// The string form's mistakes, refused with a word on why instead of a list of
+// every overload: no Last, or a width (as on a channel) where Last goes.
+template <detail::Small_Int_Source T>
+void Get(std::string_view, T&) {
+  static_assert(detail::Refused<T>,
+                "Get from a string needs Last: Get(From, Item, Last), with a std::size_t Last");
+}
+template <detail::Small_Int_Source T, detail::Not_A_Last L>
+void Get(std::string_view, T&, L&&) {
+  static_assert(detail::Refused<T, L>,
+                "Get from a string takes Last, a std::size_t& that is set to the characters "
+                "taken, not a width: Get(From, Item, Last)");
 }
 
 }  // namespace vesk::textio

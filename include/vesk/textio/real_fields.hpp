@@ -1,6 +1,7 @@
 // Real fields: float, double and long double values in scientific or fixed notation,
 // shaped by the Fore, Aft and Exp widths, with the digits of the 80-bit
 // extended computation.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <limits>

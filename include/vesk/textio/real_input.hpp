@@ -12,8 +12,10 @@
 // follow integer Get (integer_input.hpp), with a point and negative
 // exponents allowed: "1.5." reads 1.5 and leaves ".", "1." takes "1." and
 // fails.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <vesk/textio/channel.hpp>
@@ -30,5 +32,19 @@ void Get(long double& Item, Field Width = 0);
 void Get(std::string_view From, float& Item, std::size_t& Last);
 void Get(std::string_view From, double& Item, std::size_t& Last);
 void Get(std::string_view From, long double& Item, std::size_t& Last);
+
+// The string form's mistakes, refused with a word on why instead of a list of
+// every overload: no Last, or a width (as on a channel) where Last goes.
+template <std::floating_point T>
+void Get(std::string_view, T&) {
+  static_assert(detail::Refused<T>,
+                "Get from a string needs Last: Get(From, Item, Last), with a std::size_t Last");
+}
+template <std::floating_point T, detail::Not_A_Last L>
+void Get(std::string_view, T&, L&&) {
+  static_assert(detail::Refused<T, L>,
+                "Get from a string takes Last, a std::size_t& that is set to the characters "
+                "taken, not a width: Get(From, Item, Last)");
+}
 
 }  // namespace vesk::textio

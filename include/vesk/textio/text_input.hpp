@@ -15,6 +15,7 @@
 // Each operation with a File has a twin without it that reads the current
 // input as it is at the moment of the call (standard input unless Set_Input
 // chose another channel).
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,11 @@
 // Value types of the text layer's parameters.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vesk/runtime/failure.hpp>
 
@@ -21,6 +24,10 @@ concept Small_Int_Source = std::integral<T> && !std::same_as<T, bool> && !std::s
                            !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
                            !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
+// The other scalars: reals, bool, characters, pointers, enumerations.
+template <typename T>
+concept Not_Small_Int = std::is_scalar_v<T> && !Small_Int_Source<T>;
+
 template <int First, int Last>
 class Checked_Small_Int {
  public:
@@ -34,14 +41,26 @@ class Checked_Small_Int {
             std::cmp_greater_equal(value, First) && std::cmp_less_equal(value, Last)
                 ? value
                 : (Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise), 0))) {}
-  // A width of 7.9 is a mistake, not 7.
-  template <std::floating_point T>
-  Checked_Small_Int(T) = delete;
+  // A width of 7.9 is a mistake, not 7, and true, 'x', "8" or an enumerator
+  // are no numbers. Refused here, so that the diagnostic of the call is this
+  // line, not a list of every overload.
+  template <Not_Small_Int T>
+  Checked_Small_Int(T) = delete;  // a width or base is an integer: not a real, bool or character
   constexpr operator int() const noexcept { return value_; }
 
  private:
   std::uint8_t value_;
 };
+
+// What goes by mistake where a string form's std::size_t& Last goes: a width,
+// as on a channel, or a count of another type.
+template <typename L>
+concept Not_A_Last = !std::convertible_to<L, std::size_t&>;
+
+// The condition of a static_assert that explains why a call is refused: false,
+// but only once the template is used.
+template <typename...>
+inline constexpr bool Refused = false;
 }  // namespace detail
 
 // Every width, fore, aft and exp parameter: 0 .. 255.
