@@ -50,10 +50,10 @@ inline int Read_Byte(Text_AFCB& File) {
   }
 
   // Standard input about to wait for more bytes: what standard output holds
-  // back goes out first, so that a prompt is seen. Checked before each byte
-  // that the stream gives, cheaply; flushed only when its buffer is empty,
-  // and never for a regular file, which does not wait.
-  if (File.Is_Standard_Channel && !File.Is_Regular_File && Read_Goes_To_Descriptor(File.Stream) &&
+  // back goes out first, so that a prompt is seen. Only when the stream's
+  // buffer is empty, the test that its read makes anyway, and never for a
+  // regular file, which does not wait.
+  if (Read_Goes_To_Descriptor(File.Stream) && File.Is_Standard_Channel && !File.Is_Regular_File &&
       Standard_Output_Buffered.load(std::memory_order_relaxed)) [[unlikely]]
     Flush_Standard_Output();
   const int c = Unlocked_Getc(File.Stream);
