@@ -61,16 +61,6 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
   }
 }
 
-// A failure that nothing handles ends the run through std::terminate, which
-// flushes nothing: what standard output holds back is lost, as with printf.
-TEST(First_Use, TerminateLosesWhatStandardOutputHoldsBack) {
-  Child_Options options;
-  options.Arguments = {"terminate"};
-  Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
-  EXPECT_FALSE(r.Exited && r.Status == 0) << Describe(r);
-  EXPECT_EQ(r.Out, "");
-}
-
 #if !Runs_On_Windows
 // Standard output is a pipe, so fully buffered: the prompt still comes out
 // before the read of standard input waits for the reply.

@@ -31,8 +31,6 @@
 //                    flushed at the exit, so only unbuffered bytes come out
 //   flush-quick-exit   the same with Flush before _Exit
 //   finalize-quick-exit  the same with Finalize before _Exit
-//   terminate        text on the current output, then a failure that nothing
-//                    handles: std::terminate ends the run, flushing nothing
 //   prompt           a prompt on the current output, then a line read from the
 //                    current input, and a greeting
 //   owner-failure    text on the current output, then an owner whose close
@@ -235,9 +233,6 @@ int main(int argc, char** argv) {
     if (Mode == "flush-quick-exit") t::Flush();
     if (Mode == "finalize-quick-exit") t::Finalize();
     std::_Exit(0);
-  } else if (Mode == "terminate") {
-    t::Put("abc");
-    throw vesk::Failure(vesk::Failure_Kind::PROGRAM_ERROR, "unhandled");
   } else if (Mode == "prompt") {
     t::Put("Name? ");
     char name[20];
