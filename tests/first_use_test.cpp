@@ -44,8 +44,9 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
       {"file-first", "z\n", "", 0},
       // The first use leaves standard output buffered, as printf has it: an
       // exit that flushes nothing loses what is held back, unless the program
-      // flushed or finalized first.
-      {"quick-exit", "", "", 0},
+      // flushed or finalized first. (The Windows C run-time, as wine has it,
+      // still flushes its streams when the process ends.)
+      {"quick-exit", Runs_On_Windows ? "abc" : "", "", 0},
       {"flush-quick-exit", "abc", "", 0},
       {"finalize-quick-exit", "abc\n", "", 0},
   };
