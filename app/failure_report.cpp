@@ -19,6 +19,9 @@ void Last_Chance_Handler(const Failure& failure) noexcept {
     // The shutdown's own failure is the one reported; its Shutdown returns at once.
     Unhandled_Exception_Terminate(replacement);
   }
+  // What standard output holds back came before the failure; the shutdown
+  // flushed it, unless it had begun before.
+  std::fflush(stdout);
   To_Stderr("\nraised ");
   To_Stderr(Full_Name(failure.Kind()));
   if (!failure.Message().empty()) {

@@ -27,6 +27,10 @@ struct Child_Options {
   // temporary file; without them, what the platform's runner gives (the
   // parent's standard input on POSIX, the null device on Windows).
   std::optional<std::string> Stdin;
+  // POSIX: standard input is instead a pipe, given these bytes and closed
+  // once the child waits to read it; what its standard output had written by
+  // then is kept apart (Child_Result::Out_Before_Reply), to see a prompt.
+  std::optional<std::string> Reply;
   Output_Target Stdout = Output_Target::Pipe;
   bool Stderr_To_Stdout = false;  // one pipe for both, to see their order
   bool Stderr_To_Dev_Full = false;
@@ -40,6 +44,7 @@ struct Child_Options {
 
 struct Child_Result {
   std::string Out;
+  std::string Out_Before_Reply;  // with Child_Options::Reply: the start of Out
   std::string Err;
   bool Exited = false;  // else killed by Signal
   int Status = -1;

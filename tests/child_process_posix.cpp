@@ -80,17 +80,31 @@ std::size_t Fill_Pipe(int write_end) {
   return filled;
 }
 
-// Waits (bounded) until the process sleeps in a write to a full pipe.
-bool Wait_Until_Blocked_In_Pipe_Write(pid_t pid) {
+// Waits (bounded) until the process sleeps in a write to a full pipe, or in
+// a read of an empty one.
+bool Wait_Until_Blocked_In(pid_t pid, const char* kernel_function) {
   std::string path = "/proc/" + std::to_string(pid) + "/wchan";
   for (int i = 0; i < 20000; ++i) {
     std::ifstream wchan(path);
     std::string where;
     std::getline(wchan, where);
-    if (where.find("pipe_write") != std::string::npos) return true;
+    if (where.find(kernel_function) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+// What the pipe holds now, without waiting for more.
+std::string Read_Available(int fd) {
+  std::string text;
+  pollfd ready{fd, POLLIN, 0};
+  char buffer[4096];
+  while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
 }
 
 std::string Read_File(const std::string& path) {
@@ -178,6 +192,8 @@ Child_Result Run(const std::string& path, const Child_Options& options,
       Fail("write");
     lseek(input, 0, SEEK_SET);
   }
+  int reply_pipe[2] = {-1, -1};
+  if (options.Reply && pipe2(reply_pipe, O_CLOEXEC) != 0) Fail("pipe2");
 
   pid_t pid = fork();
   if (pid < 0) Fail("fork");
@@ -190,6 +206,7 @@ Child_Result Run(const std::string& path, const Child_Options& options,
       setrlimit(RLIMIT_FSIZE, &size);
     }
     if (input >= 0) dup2(input, 0);
+    if (reply_pipe[0] >= 0) dup2(reply_pipe[0], 0);
     int out_fd = options.Stdout == Output_Target::Dev_Full ? full : file >= 0 ? file : out_pipe[1];
     if (options.Stdout == Output_Target::Closed) {
       close(1);
@@ -207,14 +224,30 @@ Child_Result Run(const std::string& path, const Child_Options& options,
   if (full >= 0) close(full);
   if (file >= 0) close(file);
   if (input >= 0) close(input);
+  if (reply_pipe[0] >= 0) close(reply_pipe[0]);
   close(err_pipe[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
 
   Child_Result result;
   int out_read = capture_out ? out_pipe[0] : -1;
   if (!capture_out && out_pipe[0] >= 0) close(out_pipe[0]);
+  if (options.Reply) {
+    // Once it waits, whatever it has written is in the pipe.
+    bool waited = Wait_Until_Blocked_In(pid, "pipe_read");
+    result.Out_Before_Reply = result.Out = Read_Available(out_read);
+    if (!options.Reply->empty() &&
+        write(reply_pipe[1], options.Reply->data(), options.Reply->size()) !=
+            static_cast<ssize_t>(options.Reply->size()))
+      Fail("write");
+    close(reply_pipe[1]);
+    if (!waited) {
+      kill(pid, SIGKILL);
+      Wait_For_End(pid);
+      throw std::runtime_error("the child never waited to read its standard input");
+    }
+  }
   if (options.Signal_When_Blocked != 0) {
-    if (!Wait_Until_Blocked_In_Pipe_Write(pid)) {
+    if (!Wait_Until_Blocked_In(pid, "pipe_write")) {
       kill(pid, SIGKILL);
       Wait_For_End(pid);
       throw std::runtime_error("the child never blocked writing to its standard output");

@@ -128,6 +128,10 @@ TEST(FaultInjection, TracingChangesNothing) {
     written += w.Written;
   }
   EXPECT_EQ(written, Report_Output);
+  // Standard output is unbuffered: one write for each of the report's 16
+  // calls, two for the real fields of the last line, and the shutdown's line
+  // mark.
+  EXPECT_EQ(run.Stdout_Writes.size(), 19U);
   // The last one is the line mark of the shutdown's close.
   ASSERT_FALSE(run.Stdout_Writes.empty());
   EXPECT_EQ(run.Stdout_Writes.back().Written, "\n");

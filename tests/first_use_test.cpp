@@ -42,9 +42,13 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
       {"own-channel-first", "y\n", "QORA.IO_EXCEPTIONS.STATUS_ERROR\n", 0},
       // A named file does not: the standard channels still set up at first use.
       {"file-first", "z\n", "", 0},
-      // The first use makes standard output unbuffered: an exit that flushes
-      // nothing still has every byte.
-      {"quick-exit", "abc", "", 0},
+      // The first use leaves standard output buffered, as printf has it: an
+      // exit that flushes nothing loses what is held back, unless the program
+      // flushed or finalized first. (The Windows C run-time, as wine has it,
+      // still flushes its streams when the process ends.)
+      {"quick-exit", Runs_On_Windows ? "abc" : "", "", 0},
+      {"flush-quick-exit", "abc", "", 0},
+      {"finalize-quick-exit", "abc\n", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -57,6 +61,37 @@ TEST(First_Use, SetsUpTheStandardChannelsAndTheExitEndsTheLastLine) {
     EXPECT_EQ(r.Err, Stored(c.err));
   }
 }
+
+#if !Runs_On_Windows
+// Standard output is a pipe, so fully buffered: the prompt still comes out
+// before the read of standard input waits for the reply.
+TEST(First_Use, PromptIsSeenBeforeTheReadWaits) {
+  Child_Options options;
+  options.Arguments = {"prompt"};
+  options.Reply = "Ada\n";
+  Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 0) << Describe(r);
+  EXPECT_EQ(r.Out_Before_Reply, "Name? ");
+  EXPECT_EQ(r.Out, "Name? Hello Ada\n");
+  EXPECT_EQ(r.Err, "");
+}
+
+// A close failure reported on standard error comes after what standard
+// output held back when it happened.
+TEST(First_Use, StandardOutputIsFlushedBeforeAReportOnStandardError) {
+  Child_Options options;
+  options.Arguments = {"owner-failure"};
+  options.Stderr_To_Stdout = true;
+  Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 0) << Describe(r);
+  EXPECT_TRUE(std::regex_match(
+      r.Out, std::regex("abcvesk: closing /dev/full: raised QORA\\.IO_EXCEPTIONS\\.DEVICE_ERROR : "
+                        "[a-z_]+\\.[ch]pp:[0-9]+[^\n]*\ndef\n")))
+      << r.Out;
+}
+#endif
 
 // Owners still alive when the program finalizes the layer itself, one of
 // them moved and one static: Finalize closes their channels, and the owners

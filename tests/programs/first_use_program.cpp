@@ -29,6 +29,13 @@
 //                    succeed or all fail alike; otherwise status 1
 //   quick-exit       text on the current output, then _Exit(0): nothing is
 //                    flushed at the exit, so only unbuffered bytes come out
+//   flush-quick-exit   the same with Flush before _Exit
+//   finalize-quick-exit  the same with Finalize before _Exit
+//   prompt           a prompt on the current output, then a line read from the
+//                    current input, and a greeting
+//   owner-failure    text on the current output, then an owner whose close
+//                    fails on /dev/full (its report goes to standard error),
+//                    then more text
 //   owner-finalize FOLDER  owners of files in FOLDER, one of them moved and one
 //                    static, still alive when the program calls Finalize
 //   close-failures FOLDER HOW  leaves to the exit a temporary file, FOLDER/named
@@ -47,6 +54,7 @@
 #include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/text_input.hpp>
 
 namespace {
 
@@ -220,9 +228,24 @@ int main(int argc, char** argv) {
     t::Create(file);
     t::Put(file, "x");
     t::Put("z");
-  } else if (Mode == "quick-exit") {
+  } else if (Mode == "quick-exit" || Mode == "flush-quick-exit" || Mode == "finalize-quick-exit") {
     t::Put("abc");
+    if (Mode == "flush-quick-exit") t::Flush();
+    if (Mode == "finalize-quick-exit") t::Finalize();
     std::_Exit(0);
+  } else if (Mode == "prompt") {
+    t::Put("Name? ");
+    char name[20];
+    std::size_t last = 0;
+    t::Get_Line(name, last);
+    t::Put_Line("Hello " + std::string(name, last));
+  } else if (Mode == "owner-failure") {
+    t::Put("abc");
+    {
+      t::Owned_File full(t::File_Mode::OUT_FILE, "/dev/full", "buffering=full");
+      t::Put(full, "held back");
+    }
+    t::Put_Line("def");
   } else if (Mode != "nothing") {
     return 2;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/fixed_text.hpp"
+#include "textio/channel/file_layer.hpp"
 
 namespace vesk::textio::detail {
 
@@ -22,6 +23,8 @@ void Report_Close_Failure(const Failure& Failure, std::string_view Name) noexcep
     line.Append(Failure.Message());
   }
   line.Append("\n");
+  // What standard output holds back was written before the failure.
+  Flush_Standard_Output();
   std::fwrite(line.View().data(), line.View().size(), 1, stderr);
 }
 

@@ -148,6 +148,8 @@ bool Apply_Buffering(Text_AFCB& File, Buffering Mode) {
     other->Buffer_Mode = Mode;
     other->Buffer = buffer;
   }
+  if (File.Stream == stdout)
+    Standard_Output_Buffered.store(Mode != Buffering::NONE, std::memory_order_relaxed);
   return true;
 }
 

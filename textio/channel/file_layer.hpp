@@ -87,6 +87,16 @@ extern std::atomic<bool> Finalize_Called;
 // Sets the standard channels up unless the set-up is settled.
 void Set_Up_On_First_Use() noexcept;
 
+// Whether the stream of standard output holds back what is written to it:
+// the C library's own buffering, which the set-up on first use keeps, or a
+// buffering set since. Changed under the global lock with the buffering;
+// read by standard input, which flushes standard output before it waits.
+extern std::atomic<bool> Standard_Output_Buffered;
+// Hands what the stream of standard output holds back to its device: before
+// the library writes to standard error, and before standard input waits. A
+// failure is left to the stream's error flag.
+void Flush_Standard_Output() noexcept;
+
 // Every way to the standard channels or the selections passes here first:
 // one load and a branch that is taken once per run.
 inline void Settle_Set_Up() noexcept {

@@ -8,6 +8,7 @@
 #include "runtime/global_lock.hpp"
 #include "textio/channel/close_report.hpp"
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/platform/file_system.hpp"
 
 namespace vesk::textio {
 
@@ -16,6 +17,11 @@ using namespace detail;
 namespace detail {
 constinit std::atomic<bool> Set_Up_Settled{false};
 constinit std::atomic<bool> Finalize_Called{false};
+constinit std::atomic<bool> Standard_Output_Buffered{false};
+
+void Flush_Standard_Output() noexcept {
+  std::fflush(stdout);
+}
 }  // namespace detail
 
 namespace {
@@ -40,9 +46,11 @@ void Fill_Standard(File_Type File, std::FILE* Stream, const char* Name, File_Mod
 // The one set-up of the three channels, on first use or by
 // Create_Standard_Channels. Under the global lock, before the set-up is
 // settled: until then no other thread has any business with the standard
-// records or streams. False when the C library refuses to make standard
-// output or standard error unbuffered; such a stream keeps its buffering.
-bool Set_Up_Standard_Channels() {
+// records or streams. Standard error is made unbuffered; standard output too
+// when Unbuffered_Output is set, else it keeps the C library's buffering (a
+// line at a time on a terminal, full otherwise), as printf has it. False when
+// the C library refuses to make a stream unbuffered; it keeps its buffering.
+bool Set_Up_Standard_Channels(bool Unbuffered_Output) {
   for (File_Type f : {Standard_In, Standard_Out, Standard_Err}) *f.Record() = Text_AFCB{};
   Current_In.store(Standard_In, std::memory_order_relaxed);
   Current_Out.store(Standard_Out, std::memory_order_relaxed);
@@ -59,13 +67,17 @@ bool Set_Up_Standard_Channels() {
 
   // Before anything is written to them, as setvbuf must be.
   bool unbuffered = true;
+  Standard_Out.Record()->Buffer_Mode = Is_Terminal(stdout) ? Buffering::LINE : Buffering::FULL;
   for (File_Type f : {Standard_Out, Standard_Err}) {
+    if (f == Standard_Out && !Unbuffered_Output) continue;
     if (std::setvbuf(f.Record()->Stream, nullptr, _IONBF, 0) == 0) {
       f.Record()->Buffer_Mode = Buffering::NONE;
     } else {
       unbuffered = false;
     }
   }
+  Standard_Output_Buffered.store(Standard_Out.Record()->Buffer_Mode != Buffering::NONE,
+                                 std::memory_order_relaxed);
   Standard_Built = true;
   // Last: a thread that sees the set-up settled finds the records whole.
   Set_Up_Settled.store(true, std::memory_order_release);
@@ -108,7 +120,7 @@ void Set_Up_On_First_Use() noexcept {
   if (Set_Up_Settled.load(std::memory_order_relaxed)) return;
   // A stream that cannot be made unbuffered keeps its buffering: its bytes
   // still come out, at the latest when the exit flushes it.
-  Set_Up_Standard_Channels();
+  Set_Up_Standard_Channels(false);
 }
 
 }  // namespace detail
@@ -116,7 +128,7 @@ void Set_Up_On_First_Use() noexcept {
 void Create_Standard_Channels() {
   Global_Lock_Guard lock;
   if (Standard_Built) return;
-  if (!Set_Up_Standard_Channels()) Raise_At(Failure_Kind::USE_ERROR);
+  if (!Set_Up_Standard_Channels(true)) Raise_At(Failure_Kind::USE_ERROR);
 }
 
 }  // namespace vesk::textio

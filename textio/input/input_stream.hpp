@@ -49,6 +49,13 @@ inline int Read_Byte(Text_AFCB& File) {
     if (File.Is_CR_LF_Translated) return Read_Translated(File);
   }
 
+  // Standard input about to wait for more bytes: what standard output holds
+  // back goes out first, so that a prompt is seen. Only when the stream's
+  // buffer is empty, the test that its read makes anyway, and never for a
+  // regular file, which does not wait.
+  if (Read_Goes_To_Descriptor(File.Stream) && File.Is_Standard_Channel && !File.Is_Regular_File &&
+      Standard_Output_Buffered.load(std::memory_order_relaxed)) [[unlikely]]
+    Flush_Standard_Output();
   const int c = Unlocked_Getc(File.Stream);
   if (c == EOF && std::ferror(File.Stream)) [[unlikely]]
     Raise_Read_Failure(File);

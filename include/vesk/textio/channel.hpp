@@ -124,6 +124,13 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 // program's own static objects are destroyed, so its unfinished lines are
 // ended. A program may still call both itself, as below.
 //
+// Set up on first use, standard output keeps the C library's buffering (a
+// line at a time on a terminal, full otherwise) and standard error is
+// unbuffered. Standard output is flushed at exit and by Finalize, before the
+// library writes to standard error, and before a read of standard input
+// waits for more bytes, so that a prompt is seen. A run that ends through
+// std::terminate or _Exit loses what it holds, as with printf.
+//
 // The three standard channels, selected, chained, and standard output and
 // standard error made unbuffered; once they have been set up, by a call or on
 // first use, it does nothing, also after Finalize. A program that opens a

@@ -72,4 +72,7 @@ bool Remove_File(const char* Name) noexcept;
 // buffering), the channel flushes after each line it ends; elsewhere nothing.
 bool Flush_Ended_Line(std::FILE* Stream) noexcept;
 
+// Whether the stream's descriptor is a terminal (a console on Windows).
+bool Is_Terminal(std::FILE* Stream) noexcept;
+
 }  // namespace vesk::textio::detail

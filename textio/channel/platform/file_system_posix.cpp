@@ -160,4 +160,8 @@ bool Flush_Ended_Line(std::FILE*) noexcept {
   return true;
 }
 
+bool Is_Terminal(std::FILE* Stream) noexcept {
+  return isatty(fileno(Stream)) == 1;
+}
+
 }  // namespace vesk::textio::detail

@@ -121,6 +121,10 @@ bool Flush_Ended_Line(std::FILE* Stream) noexcept {
   return std::fflush(Stream) == 0;
 }
 
+bool Is_Terminal(std::FILE* Stream) noexcept {
+  return _isatty(_fileno(Stream)) != 0;
+}
+
 File_Identity Identity_Of(int Descriptor) noexcept {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
   BY_HANDLE_FILE_INFORMATION information;

@@ -49,4 +49,22 @@ inline int Unlocked_Getc(std::FILE* Stream) {
   return getc_unlocked(Stream);
 }
 
+// Whether the next read of the stream has to go to its descriptor for more
+// bytes, and may wait there. Under the stream's lock. The C library's own
+// buffer pointers where they are known (glibc: its main buffer, or the
+// push-back area that ungetc may have switched to and, behind it, what is
+// left of the main buffer); elsewhere every read is taken to go to the
+// descriptor.
+inline bool Read_Goes_To_Descriptor(std::FILE* Stream) noexcept {
+#if defined(__GLIBC__)
+  // The flag glibc sets while reads come from its push-back area.
+  constexpr int In_Push_Back = 0x0100;
+  if (Stream->_IO_read_ptr < Stream->_IO_read_end) return false;
+  return (Stream->_flags & In_Push_Back) == 0 || Stream->_IO_save_end <= Stream->_IO_save_base;
+#else
+  (void)Stream;
+  return true;
+#endif
+}
+
 }  // namespace vesk::textio::detail

@@ -43,4 +43,17 @@ inline int Unlocked_Getc(std::FILE* Stream) {
 #endif
 }
 
+// Whether the next read of the stream has to go to its descriptor for more
+// bytes, and may wait there. Under the stream's lock. The count of bytes left
+// in the stream's buffer where the FILE shows it; with an opaque FILE every
+// read is taken to go to the descriptor.
+inline bool Read_Goes_To_Descriptor(std::FILE* Stream) noexcept {
+#if defined(_UCRT)
+  (void)Stream;
+  return true;
+#else
+  return Stream->_cnt <= 0;
+#endif
+}
+
 }  // namespace vesk::textio::detail
