@@ -509,6 +509,18 @@ TEST(Integer_Builders, AgreeWithAnIndependentComputation) {
                });
 }
 
+// The settings are assigned and read as values; a char or a bool has no
+// integer image.
+static_assert(std::is_assignable_v<decltype((Default_Width)), int>);
+static_assert(std::is_convertible_v<decltype((Default_Base)), Number_Base>);
+template <typename T>
+concept Has_Image = requires(T v) {
+  Image(v);
+};
+static_assert(Has_Image<int> && Has_Image<short> && Has_Image<unsigned long> &&
+              Has_Image<long long>);
+static_assert(!Has_Image<char> && !Has_Image<bool> && !Has_Image<char8_t>);
+
 // The string image is the field that Put writes: to a channel with the same
 // width and base, and into a target as long as the field, for every type.
 template <typename T>
