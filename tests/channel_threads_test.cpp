@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +146,141 @@ TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
   EXPECT_EQ(Page(file), 1 + split.page_marks);
   EXPECT_EQ(Line(file) - 1 + (Page(file) - 1) * Page_Length, split.line_marks);
   EXPECT_EQ(split.page_marks, split.line_marks / Page_Length);
+  Close(file);
+}
+
+// A line of many fields under a Channel_Lock comes out whole while the other
+// threads write theirs: lines are unbounded, so that only the lock keeps one
+// thread's fields together.
+TEST(Channel_Threads, ALineHeldByAChannelLockComesOutWhole) {
+  constexpr int Rounds = 300;
+  constexpr int Fields = 8;
+  const auto line_of = [](int thread, int k) {
+    std::string line = "t" + std::to_string(thread);
+    for (int j = 0; j < Fields; ++j) line += " " + std::to_string(k * Fields + j);
+    return line + " " + std::to_string(thread) + ".0";
+  };
+  test::Sink sink;
+  File_Type file = Open_Stream_Channel(test::Open_Sink(sink), File_Mode::OUT_FILE);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i) {
+    threads.emplace_back([file, i] {
+      for (int k = 0; k < Rounds; ++k) {
+        Channel_Lock hold(file);
+        Put(file, 't');
+        Put(file, i, 0);
+        for (int j = 0; j < Fields; ++j) {
+          Put(file, ' ');
+          Put(file, k * Fields + j, 0);
+        }
+        Put(file, static_cast<float>(i), 2, 1, 0);
+        New_Line(file);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  Split split = Split_Lines(sink.Bytes());
+  EXPECT_EQ(split.lines.back(), "");
+  split.lines.pop_back();
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) expected[line_of(i, k)] = {i, k};
+  }
+  Expect_Whole_Lines(split.lines, expected);
+  EXPECT_EQ(Line(file), 1 + Threads * Rounds);
+  Close(file);
+}
+
+TEST(Channel_Threads, AChannelLockHoldsAThreadStartedInsideItsScope) {
+  // Taken while the process may still have one thread.
+  test::Sink sink;
+  std::FILE* stream = test::Open_Sink(sink);
+  File_Type file = Open_Stream_Channel(stream, File_Mode::OUT_FILE);
+  {
+    Channel_Lock hold(file);
+    Put(file, "a");
+    std::thread([&] {
+#if !defined(_WIN32)
+      if (ftrylockfile(stream) == 0) {
+        funlockfile(stream);
+        ADD_FAILURE() << "the stream is free inside the scope";
+      }
+#endif
+    }).join();
+    Put(file, "b");
+  }
+  std::thread([&] { Put(file, "c"); }).join();
+  EXPECT_EQ(sink.Bytes(), "abc");
+  EXPECT_TRUE(test::Is_Failure_At(test::Failure_Of([] { Channel_Lock hold{File_Type()}; }),
+                                  Failure_Kind::STATUS_ERROR, "channel_lock.cpp"));
+  // Let go however the scope is left: by a failure too.
+  EXPECT_TRUE(test::Failure_Of([&] {
+    Channel_Lock hold(file);
+    Set_Line_Length(file, 2);
+    Put_Item(file, "abc");
+  }));
+  std::thread([&] {
+    Set_Line_Length(file, 0);
+    Put(file, "d");
+  }).join();
+  EXPECT_EQ(sink.Bytes(), "abcd");
+  Close(file);
+}
+
+// One thread assigns the five settings over and over while others write
+// fields that leave them out: each field has one of the values of each
+// setting, and under ThreadSanitizer no read of a setting races with its
+// assignment.
+TEST(Channel_Threads, SettingsAssignedWhileOtherThreadsWriteFields) {
+  constexpr int Rounds = 2000;
+  test::Sink sink;
+  File_Type file = Open_Stream_Channel(test::Open_Sink(sink), File_Mode::OUT_FILE);
+  std::atomic<bool> done{false};
+  std::thread assigner([&] {
+    for (int n = 0; !done.load(std::memory_order_relaxed); ++n) {
+      const bool odd = n % 2 != 0;
+      Default_Width = odd ? 6 : 9;
+      Default_Base = odd ? 16 : 10;
+      Default_Fore = odd ? 4 : 2;
+      Default_Aft = odd ? 2 : 5;
+      Default_Exp = odd ? 0 : 3;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([file] {
+      for (int k = 0; k < Rounds; ++k) {
+        Put(file, 255);
+        Put(file, 2.124F);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done = true;
+  assigner.join();
+  Default_Width = 11;
+  Default_Base = 10;
+  Default_Fore = 2;
+  Default_Aft = 5;
+  Default_Exp = 3;
+
+  // Every combination of the settings' values, each read on its own.
+  std::set<std::string> fields;
+  for (int width : {6, 9, 11}) {
+    for (int base : {10, 16}) fields.insert(Image(255, width, base));
+  }
+  for (int fore : {2, 4}) {
+    for (int aft : {2, 5}) {
+      for (int exp : {0, 3}) fields.insert(Image(2.124F, fore, aft, exp));
+    }
+  }
+  int unexpected = 0;
+  for (const std::string& field : sink.writes) {
+    if (fields.count(field) == 0 && ++unexpected <= 5) ADD_FAILURE() << "[" << field << "]";
+  }
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_EQ(sink.writes.size(), std::size_t{2 * 4 * Rounds});
   Close(file);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -507,6 +508,61 @@ TEST(Integer_Builders, AgreeWithAnIndependentComputation) {
                [](U64 v, int b, int w, char* s, int p) {
                  return Set_Image_Based_Long_Long_Unsigned(v, b, w, s, p);
                });
+}
+
+// The settings are assigned and read as values; a char or a bool has no
+// integer image.
+static_assert(std::is_assignable_v<decltype((Default_Width)), int>);
+static_assert(std::is_convertible_v<decltype((Default_Base)), Number_Base>);
+template <typename T>
+concept Has_Image = requires(T v) {
+  Image(v);
+};
+static_assert(Has_Image<int> && Has_Image<short> && Has_Image<unsigned long> &&
+              Has_Image<long long>);
+static_assert(!Has_Image<char> && !Has_Image<bool> && !Has_Image<char8_t>);
+
+// The string image is the field that Put writes: to a channel with the same
+// width and base, and into a target as long as the field, for every type.
+template <typename T>
+void Expect_Image_Is_The_Field(File_Type file, test::Sink& sink, T item) {
+  for (int width : {0, 1, 11, 40, 255}) {
+    for (int base : {2, 7, 10, 16}) {
+      SCOPED_TRACE(testing::Message() << item << " width " << width << " base " << base);
+      const std::string image = Image(item, width, base);
+      Put(file, item, width, base);
+      EXPECT_EQ(std::exchange(sink.writes, {}), std::vector<std::string>{image});
+      std::string to(image.size(), '*');
+      Put(std::span<char>(to.data(), to.size()), item, base);
+      EXPECT_EQ(to, image);
+    }
+  }
+}
+
+TEST_F(Integer_Channel, ImageIsTheFieldThatPutWrites) {
+  for (std::int32_t v : {0, 4251, -4251, Min32, Max32}) Expect_Image_Is_The_Field(file, sink, v);
+  for (std::int64_t v : {std::int64_t{-1}, Min64, Max64}) Expect_Image_Is_The_Field(file, sink, v);
+  for (std::uint32_t v : {0U, 4294967295U}) Expect_Image_Is_The_Field(file, sink, v);
+  Expect_Image_Is_The_Field(file, sink, std::numeric_limits<std::uint64_t>::max());
+  Expect_Image_Is_The_Field(file, sink, -4251L);
+  Expect_Image_Is_The_Field(file, sink, 4251ULL);
+  Expect_Image_Is_The_Field(file, sink, static_cast<short>(-4251));
+}
+
+TEST_F(Integer_Channel, ImageTakesTheSettingsAtTheCallAndChecksItsArguments) {
+  EXPECT_EQ(Image(4251), "       4251");
+  EXPECT_EQ(Image(4251, 0, 7), "7#15252#");
+  EXPECT_EQ(Image(-4251, 12, 16), "   -16#109B#");
+  EXPECT_EQ(Image(4294967295U, 0, 16), "16#FFFFFFFF#");
+  EXPECT_EQ(Image(Min64, 0), "-9223372036854775808");
+  Default_Width = 8;
+  Default_Base = 16;
+  EXPECT_EQ(Image(255), "  16#FF#");
+  EXPECT_EQ(Image(255LL, 0), "16#FF#");
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { (void)Image(1, 256); }), K::CONSTRAINT_ERROR,
+                                  "types.hpp", true));
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { (void)Image(1, 0, 17); }), K::CONSTRAINT_ERROR,
+                                  "types.hpp", true));
 }
 
 // The string forms against the same computation, with targets of any length.

@@ -10,7 +10,9 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/integer_fields.hpp>
@@ -311,6 +313,60 @@ TEST_F(Real_Channel, IntegersAndCharactersKeepTheirForms) {
   Put(file, 'x');
   Put(file, 7.0F, 1, 1, 0);
   EXPECT_EQ(sink.Bytes(), "       4251x7.0");
+}
+
+// The string image is the field that Put writes: to a channel with the same
+// widths, and, with Fore 1, into a target as long as the field.
+template <typename T>
+void Expect_Image_Is_The_Field(File_Type file, test::Sink& sink, T item, int fore, int aft,
+                               int exp) {
+  SCOPED_TRACE(testing::Message() << static_cast<long double>(item) << " " << fore << " " << aft
+                                  << " " << exp);
+  const std::string image = textio::Image(item, fore, aft, exp);
+  Put(file, item, fore, aft, exp);
+  EXPECT_EQ(std::exchange(sink.writes, {}), std::vector<std::string>{image});
+  if (fore != 1) return;
+  std::string to(image.size(), '*');
+  Put(std::span<char>(to.data(), to.size()), item, aft, exp);
+  EXPECT_EQ(to, image);
+}
+
+TEST_F(Real_Channel, ImageIsTheFieldThatPutWrites) {
+  for (const Field_Case& c : Known_Fields) {
+    EXPECT_EQ(textio::Image(c.item, c.fore, c.aft, c.exp), c.image);
+    Expect_Image_Is_The_Field(file, sink, c.item, c.fore, c.aft, c.exp);
+    Expect_Image_Is_The_Field(file, sink, c.item, 1, c.aft, c.exp);
+  }
+  struct Widths {
+    int fore, aft, exp;
+  };
+  // The longest images of each type among them: 767 characters, and the
+  // fixed images of the largest values with Aft 255.
+  const Widths widths[] = {{2, 5, 3}, {1, 0, 0},       {1, 17, 2},
+                           {4, 2, 0}, {255, 255, 255}, {1, 255, 0}};
+  for (const Widths& w : widths) {
+    for (double v :
+         {2.124, -0.0, 1e300, -std::numeric_limits<double>::max(),
+          std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()})
+      Expect_Image_Is_The_Field(file, sink, v, w.fore, w.aft, w.exp);
+    for (long double v : {2.124L, -std::numeric_limits<long double>::max(),
+                          std::numeric_limits<long double>::min()})
+      Expect_Image_Is_The_Field(file, sink, v, w.fore, w.aft, w.exp);
+  }
+  EXPECT_EQ(textio::Image(-std::numeric_limits<long double>::max(), 1, 255, 0).size(),
+            static_cast<std::size_t>(Max_Long_Double_Image));
+}
+
+TEST_F(Real_Settings, TheImageTakesThemAtTheCall) {
+  EXPECT_EQ(textio::Image(2.124F), " 2.12400E+00");
+  EXPECT_EQ(textio::Image(2.124), " 2.12400E+00");
+  Default_Aft = 2;
+  Default_Exp = 0;
+  EXPECT_EQ(textio::Image(2.124L), " 2.12");
+  EXPECT_EQ(textio::Image(2.124, 4), "   2.12");
+  EXPECT_TRUE(test::Is_Failure_At(Failure_Of([] { (void)textio::Image(1.0, 1, 256); }),
+                                  K::CONSTRAINT_ERROR, "types.hpp", true));
 }
 
 // The builder against the independent model of the same steps, over random

@@ -32,6 +32,22 @@ inline std::size_t Stream_Write(const char* Block, std::size_t Size, std::FILE* 
   return Unlocked_Write(Block, Size, 1, Stream);
 }
 
+// The stream's lock, taken and let go; the sanitizer, which does not see the
+// C library's lock, is told.
+inline void Take_Stream(std::FILE* Stream) noexcept {
+  Lock_Stream(Stream);
+#if defined(VESK_THREAD_SANITIZER)
+  __tsan_acquire(Stream);
+#endif
+}
+
+inline void Let_Go_Of_Stream(std::FILE* Stream) noexcept {
+#if defined(VESK_THREAD_SANITIZER)
+  __tsan_release(Stream);
+#endif
+  Unlock_Stream(Stream);
+}
+
 // Holds the lock of the channel's stream for the scope, and lets it go
 // however the scope is left: normally, by a failure raised inside the
 // operation, or by a processor fault thrown from a signal handler through it.
@@ -50,20 +66,11 @@ class Channel_Guard {
       : stream_(Other_Threads_May_Run() ? File.Stream : nullptr) {
     // A standard channel that has not been set up has no stream, and no
     // operation that writes gets this far on it.
-    if (stream_ == nullptr) return;
-    Lock_Stream(stream_);
-#if defined(VESK_THREAD_SANITIZER)
-    // The sanitizer does not see the C library's lock; it is told.
-    __tsan_acquire(stream_);
-#endif
+    if (stream_ != nullptr) Take_Stream(stream_);
   }
 
   ~Channel_Guard() {
-    if (stream_ == nullptr) return;
-#if defined(VESK_THREAD_SANITIZER)
-    __tsan_release(stream_);
-#endif
-    Unlock_Stream(stream_);
+    if (stream_ != nullptr) Let_Go_Of_Stream(stream_);
   }
 
   Channel_Guard(const Channel_Guard&) = delete;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/integer_fields.hpp>
@@ -38,6 +39,13 @@ void Put_Field(File_Type File, V Item, Field Width, Number_Base Base) {
   char S[Field_Buffer];
   const int P = Image(Item, Width, Base, S);
   Put_Item(File, std::string_view(S, static_cast<std::size_t>(P)));
+}
+
+template <typename V>
+std::string Image_String(V Item, Field Width, Number_Base Base) {
+  char S[Field_Buffer];
+  const int P = Image(Item, Width, Base, S);
+  return std::string(S, static_cast<std::size_t>(P));
 }
 
 template <typename V>
@@ -107,6 +115,19 @@ void Put(std::uint64_t Item, Field Width, Number_Base Base) {
 }
 void Put(std::span<char> To, std::uint64_t Item, Number_Base Base) {
   detail::Put_String(To, Item, Base);
+}
+
+std::string Image(std::int32_t Item, Field Width, Number_Base Base) {
+  return detail::Image_String(Item, Width, Base);
+}
+std::string Image(std::int64_t Item, Field Width, Number_Base Base) {
+  return detail::Image_String(Item, Width, Base);
+}
+std::string Image(std::uint32_t Item, Field Width, Number_Base Base) {
+  return detail::Image_String(Item, Width, Base);
+}
+std::string Image(std::uint64_t Item, Field Width, Number_Base Base) {
+  return detail::Image_String(Item, Width, Base);
 }
 
 }  // namespace vesk::textio

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_fields.hpp>
@@ -40,6 +41,13 @@ void Puts(std::span<char> To, T V, int Aft, int Exp) {
   if (P > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
   std::memset(To.data(), ' ', To.size() - P);
   std::memcpy(To.data() + (To.size() - P), image, P);
+}
+
+template <class T>
+std::string Image_String(T V, int Fore, int Aft, int Exp) {
+  char image[detail::Image_Buffer_Length_Of<T>];
+  const int P = detail::Build_Real_Image<Arithmetic>(V, image, 0, Fore, Aft, Exp);
+  return std::string(image, static_cast<std::size_t>(P));
 }
 
 }  // namespace Float_Aux
@@ -89,6 +97,16 @@ void Put(long double Item, Field Fore, Field Aft, Field Exp) {
 }
 void Put(std::span<char> To, long double Item, Field Aft, Field Exp) {
   Float_Aux::Puts(To, Item, Aft, Exp);
+}
+
+std::string Image(float Item, Field Fore, Field Aft, Field Exp) {
+  return Float_Aux::Image_String(Item, Fore, Aft, Exp);
+}
+std::string Image(double Item, Field Fore, Field Aft, Field Exp) {
+  return Float_Aux::Image_String(Item, Fore, Aft, Exp);
+}
+std::string Image(long double Item, Field Fore, Field Aft, Field Exp) {
+  return Float_Aux::Image_String(Item, Fore, Aft, Exp);
 }
 
 int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp) {

@@ -117,6 +117,45 @@ void Close(File_Type& File);
 // channels. Closing it closes the stream.
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 
+// Holds a channel for a scope, across as many operations as the scope makes,
+// so that a line built from many fields comes out whole while other threads
+// write to the same channel:
+//
+//   {
+//     Channel_Lock hold(File);
+//     Put(File, "total ");
+//     Put(File, Total, 6);
+//     Put(File, Mean, 3, 2, 0);
+//     New_Line(File);
+//   }
+//
+// Until the scope is left, however it is left (by a failure too), other
+// threads' operations on the channel, on the other channels over its stream,
+// and their stdio calls on the stream, wait. The holding thread's own
+// operations go on as usual: the lock is re-entrant. STATUS_ERROR when File
+// is null.
+//
+// What it does not protect against: another thread's Close of the channel,
+// which waits for the scope and then ends the channel all the same (close a
+// channel once no other thread uses it, as ever); a Close or Reset of the
+// channel inside the scope, which is not allowed. It holds the stream, not
+// the layer's global lock: Open, Create, Close, Reset, Delete,
+// Open_Stream_Channel, Set_Buffering, Buffering_Of and Finalize, which take
+// that one, may inside the scope wait forever for a thread that waits for
+// this channel. Two Channel_Locks at once are two locks: every thread takes
+// them in the same order. An operation without a File acts on the current
+// output as it finds it, held only while no thread changes the selection.
+class Channel_Lock {
+ public:
+  [[nodiscard]] explicit Channel_Lock(File_Type File);
+  ~Channel_Lock();
+  Channel_Lock(const Channel_Lock&) = delete;
+  Channel_Lock& operator=(const Channel_Lock&) = delete;
+
+ private:
+  std::FILE* stream_;
+};
+
 // Set-up and shutdown need no call. The first use of the current output,
 // error or input, or of a standard channel, from any thread, sets the
 // standard channels up; when the program ends by returning from main or by

@@ -5,16 +5,19 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 
-// Read at the moment of each call that omits the parameter. 11 holds the
-// longest 32-bit image, -2147483648.
-inline Field Default_Width = 11;
-inline Number_Base Default_Base = 10;
+// Read once by each call that omits the parameter, at the moment of the
+// call. 11 holds the longest 32-bit image, -2147483648. Safe to assign while
+// other threads write fields: each of their fields has the old value or the
+// new one, never a torn one (see Setting).
+inline constinit Setting<Field> Default_Width{11};
+inline constinit Setting<Number_Base> Default_Base{10};
 
 // The whole field goes to the channel in one Put_Item. Base 10 always gives
 // plain digits, never 10#...#. An unsigned value's based image is its own
@@ -105,5 +108,27 @@ void Put(std::span<char>, T, Number_Base = Default_Base) = delete;
 void Put(File_Type, char, Field, Number_Base = Default_Base) = delete;
 void Put(char, Field, Number_Base = Default_Base) = delete;
 void Put(std::span<char>, char, Number_Base = Default_Base) = delete;
+
+// The field that Put writes, as a string: the same parameters, defaults and
+// failures, and the same characters. The one kind of operation of the layer
+// that allocates, and only for the string it returns, with the string's own
+// allocator (std::bad_alloc when that is refused).
+std::string Image(std::int32_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+std::string Image(std::int64_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+std::string Image(std::uint32_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+std::string Image(std::uint64_t Item, Field Width = Default_Width, Number_Base Base = Default_Base);
+inline std::string Image(detail::Other_Long Item, Field Width = Default_Width,
+                         Number_Base Base = Default_Base) {
+  return Image(static_cast<detail::Same_Size_Integer<detail::Other_Long>>(Item), Width, Base);
+}
+inline std::string Image(detail::Other_Unsigned_Long Item, Field Width = Default_Width,
+                         Number_Base Base = Default_Base) {
+  return Image(static_cast<detail::Same_Size_Integer<detail::Other_Unsigned_Long>>(Item), Width,
+               Base);
+}
+template <Not_A_Number T>
+std::string Image(T, Field = Default_Width, Number_Base = Default_Base) = delete;
+// A char is a character, and has no integer image.
+std::string Image(char, Field = Default_Width, Number_Base = Default_Base) = delete;
 
 }  // namespace vesk::textio

@@ -6,13 +6,16 @@
 
 #include <limits>
 #include <span>
+#include <string>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 
-// Read at the moment of each call that omits the parameter.
-inline Field Default_Fore = 2, Default_Aft = 5, Default_Exp = 3;
+// Read once by each call that omits the parameter, at the moment of the
+// call. Safe to assign while other threads write fields: each of their
+// fields has the old value or the new one, never a torn one (see Setting).
+inline constinit Setting<Field> Default_Fore{2}, Default_Aft{5}, Default_Exp{3};
 
 // Exp 0 selects fixed notation; a positive Exp the scientific one, with the
 // exponent's digits padded to Exp - 1. A field too wide for its widths grows.
@@ -42,6 +45,17 @@ void Put(File_Type File, long double Item, Field Fore = Default_Fore, Field Aft 
 void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
          Field Exp = Default_Exp);
 void Put(std::span<char> To, long double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
+
+// The field that Put writes, as a string: the same parameters, defaults and
+// characters, for a float, a double and a long double alike. The one kind of
+// operation of the layer that allocates, and only for the string it returns,
+// with the string's own allocator (std::bad_alloc when that is refused).
+std::string Image(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                  Field Exp = Default_Exp);
+std::string Image(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                  Field Exp = Default_Exp);
+std::string Image(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                  Field Exp = Default_Exp);
 
 // The longest image of each type, and its longest digit string (the digits
 // of the value and the zeros after its 18 significant ones, without the

@@ -2,6 +2,7 @@
 #include <vesk/cxx20_required.hpp>
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,33 @@ inline constexpr bool Refused = false;
 using Field = detail::Checked_Small_Int<0, 255>;
 // Every base parameter: 2 .. 16.
 using Number_Base = detail::Checked_Small_Int<2, 16>;
+
+// A formatter setting (Default_Width and the others): a Field or a
+// Number_Base that any thread may assign while other threads write fields.
+// It is assigned and read as the value itself (Default_Width = 5; Field w =
+// Default_Width;), and a value out of range raises CONSTRAINT_ERROR at the
+// assignment, before anything is stored. A call that leaves the parameter
+// out reads the setting once, so its field has the old value or the new one
+// in full, never a mix of the two. Nothing else is ordered by it: an
+// assignment reaches other threads soon, not at a point in their work.
+template <typename T>
+class Setting {
+ public:
+  constexpr explicit Setting(T Initial) noexcept : value_(Initial) {}
+  Setting(const Setting&) = delete;
+
+  Setting& operator=(T Value) noexcept {
+    value_.store(Value, std::memory_order_relaxed);
+    return *this;
+  }
+  Setting& operator=(const Setting& Other) noexcept { return *this = T(Other); }
+  operator T() const noexcept { return value_.load(std::memory_order_relaxed); }
+
+ private:
+  // One byte, never torn, and no lock on any platform.
+  static_assert(std::atomic<T>::is_always_lock_free);
+  std::atomic<T> value_;
+};
 
 enum class File_Mode : std::uint8_t { IN_FILE, INOUT_FILE, OUT_FILE, APPEND_FILE };
 enum class Shared_Status_Type : std::uint8_t { YES, NO, NONE };
