@@ -723,12 +723,12 @@ TEST(Real_Literal, DecimalRoundingAgreesWithAnIndependentOne) {
 }
 
 // The exact decimal digits of N * 2^K, and the power of ten of the last.
-struct Exact_Decimal {
+struct Decimal_Expansion {
   std::string Digits;
   int Scale = 0;
 };
 
-Exact_Decimal Exact_Decimal_Of(std::uint64_t N, int K) {
+Decimal_Expansion Decimal_Expansion_Of(std::uint64_t N, int K) {
   std::vector<std::uint32_t> limbs;  // base 10^9, least significant first
   for (; N != 0; N /= 1000000000) limbs.push_back(static_cast<std::uint32_t>(N % 1000000000));
   auto times = [&](std::uint32_t Factor) {
@@ -741,8 +741,9 @@ Exact_Decimal Exact_Decimal_Of(std::uint64_t N, int K) {
     for (; carry != 0; carry /= 1000000000)
       limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
   };
-  Exact_Decimal exact;
-  // 2^-K = 5^K / 10^K: in steps of 2^30 and 5^13, then the rest one by one.
+  Decimal_Expansion exact;
+  // 2^K is 5^-K / 10^-K for K < 0. In steps of 2^30 and 5^13, then one by
+  // one.
   for (; K >= 30; K -= 30) times(std::uint32_t{1} << 30);
   for (; K > 0; --K) times(2);
   for (; K <= -13; K += 13, exact.Scale -= 13) times(1220703125);
@@ -772,7 +773,7 @@ void Add_Halfway_Literals(std::vector<std::string>& To, Bits Pattern) {
   const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << (P - 1));
   const int e = std::max(biased, 1) - Bias - (P - 1);
   // The midpoint (2m + 1) * 2^(e - 1).
-  const Exact_Decimal half = Exact_Decimal_Of(2 * m + 1, e - 1);
+  const Decimal_Expansion half = Decimal_Expansion_Of(2 * m + 1, e - 1);
   const std::string& digits = half.Digits;
   std::vector<std::string> literals = {
       digits + "E" + std::to_string(half.Scale),
@@ -793,7 +794,7 @@ void Add_Halfway_Literals(std::vector<std::string>& To, Bits Pattern) {
 }
 
 // Halfway literals around patterns of every exponent (random ones, zero's
-// and the largest finite value's) and around those from 2^(P - 5) to
+// and the largest finite value's) and around those from 2^(P - 6) to
 // 2^(P + 3), whose midpoints have few digits; random decimal literals of
 // 1 to 40 digits over the whole range, and of 1 to 20 digits with a small
 // exponent.
