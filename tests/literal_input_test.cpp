@@ -28,6 +28,8 @@
 #include "tests/input_file.hpp"
 #include "tests/round_trip/double_patterns.hpp"
 #include "tests/small_stack.hpp"
+#include "textio/input/decimal_exact.hpp"
+#include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/literal_scan.hpp"
 
@@ -718,6 +720,177 @@ TEST(Real_Literal, DecimalRoundingAgreesWithAnIndependentOne) {
   Compare_Decimal<float>(random, 20000);
   Compare_Decimal<double>(random, 20000);
   Compare_Decimal<long double>(random, 5000);
+}
+
+// The exact decimal digits of N * 2^K, and the power of ten of the last.
+struct Decimal_Expansion {
+  std::string Digits;
+  int Scale = 0;
+};
+
+Decimal_Expansion Decimal_Expansion_Of(std::uint64_t N, int K) {
+  std::vector<std::uint32_t> limbs;  // base 10^9, least significant first
+  for (; N != 0; N /= 1000000000) limbs.push_back(static_cast<std::uint32_t>(N % 1000000000));
+  auto times = [&](std::uint32_t Factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t product = std::uint64_t{limb} * Factor + carry;
+      limb = static_cast<std::uint32_t>(product % 1000000000);
+      carry = product / 1000000000;
+    }
+    for (; carry != 0; carry /= 1000000000)
+      limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
+  };
+  Decimal_Expansion exact;
+  // 2^K is 5^-K / 10^-K for K < 0. In steps of 2^30 and 5^13, then one by
+  // one.
+  for (; K >= 30; K -= 30) times(std::uint32_t{1} << 30);
+  for (; K > 0; --K) times(2);
+  for (; K <= -13; K += 13, exact.Scale -= 13) times(1220703125);
+  for (; K < 0; ++K, --exact.Scale) times(5);
+  if (limbs.empty()) return {"0", 0};
+  exact.Digits = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string limb = std::to_string(limbs[i]);
+    exact.Digits += std::string(9 - limb.size(), '0') + limb;
+  }
+  return exact;
+}
+
+// The literals on and just beside the point halfway between the finite T
+// whose bits are Pattern and the next one up (or, past the largest, the
+// power of two past it): the exact midpoint, which goes to the even one; a
+// 1 more after its last digit, up; its last digit 5 made 49, down; and its
+// first 16 and 19 digits, down, and those plus one in the last, up, which
+// a wider type may round onto the midpoint itself. Those too long for a
+// literal are left out.
+template <typename T, typename Bits>
+void Add_Halfway_Literals(std::vector<std::string>& To, Bits Pattern) {
+  constexpr int P = std::numeric_limits<T>::digits;
+  constexpr int Bias = std::numeric_limits<T>::max_exponent - 1;
+  const auto biased = static_cast<int>(Pattern >> (P - 1));
+  const std::uint64_t fraction = Pattern & ((Bits{1} << (P - 1)) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << (P - 1));
+  const int e = std::max(biased, 1) - Bias - (P - 1);
+  // The midpoint (2m + 1) * 2^(e - 1).
+  const Decimal_Expansion half = Decimal_Expansion_Of(2 * m + 1, e - 1);
+  const std::string& digits = half.Digits;
+  std::vector<std::string> literals = {
+      digits + "E" + std::to_string(half.Scale),
+      digits + "1E" + std::to_string(half.Scale - 1),
+      digits.substr(0, digits.size() - 1) + "49E" + std::to_string(half.Scale - 1),
+  };
+  for (const std::size_t n : {16U, 19U}) {
+    if (digits.size() <= n) continue;
+    const std::string exponent =
+        "E" + std::to_string(half.Scale + static_cast<int>(digits.size() - n));
+    const std::string first = digits.substr(0, n);
+    literals.push_back(first + exponent);
+    literals.push_back(std::to_string(std::stoull(first) + 1) + exponent);
+  }
+  for (const std::string& literal : literals) {
+    if (literal.size() <= detail::Max_Literal) To.push_back(literal);
+  }
+}
+
+// Halfway literals around patterns of every exponent (random ones, zero's
+// and the largest finite value's) and around those from 2^(P - 6) to
+// 2^(P + 3), whose midpoints have few digits; random decimal literals of
+// 1 to 40 digits over the whole range, and of 1 to 20 digits with a small
+// exponent.
+template <typename T>
+std::vector<std::string> Hard_Decimal_Literals(std::mt19937_64& Random, int Count) {
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  constexpr int P = std::numeric_limits<T>::digits;
+  constexpr int Bias = std::numeric_limits<T>::max_exponent - 1;
+  std::vector<std::string> literals;
+  const Bits top_finite = static_cast<Bits>(((Bits{1} << (sizeof(T) * 8 - P)) - 2) << (P - 1) |
+                                            ((Bits{1} << (P - 1)) - 1));
+  Add_Halfway_Literals<T>(literals, Bits{0});
+  Add_Halfway_Literals<T>(literals, top_finite);
+  std::uniform_int_distribution<Bits> pattern(0, top_finite);
+  std::uniform_int_distribution<Bits> near_integers(Bits{Bias + P - 6} << (P - 1),
+                                                    Bits{Bias + P + 3} << (P - 1));
+  for (int i = 0; i < Count; ++i) {
+    Add_Halfway_Literals<T>(literals, pattern(Random));
+    Add_Halfway_Literals<T>(literals, near_integers(Random));
+  }
+  std::uniform_int_distribution<int> digit(0, 9);
+  auto add_random = [&](int Longest, int Least_Exponent, int Largest_Exponent) {
+    std::string text(1, static_cast<char>('1' + digit(Random) % 9));
+    for (int n = std::uniform_int_distribution<int>(1, Longest)(Random); n > 1; --n)
+      text += static_cast<char>('0' + digit(Random));
+    const int exponent =
+        std::uniform_int_distribution<int>(Least_Exponent, Largest_Exponent)(Random);
+    literals.push_back(text + "E" + std::to_string(exponent));
+  };
+  for (int i = 0; i < Count; ++i) {
+    add_random(40, std::numeric_limits<T>::min_exponent10 - 45,
+               std::numeric_limits<T>::max_exponent10 + 2);
+    add_random(20, -30, 30);
+  }
+  return literals;
+}
+
+// What strtod or strtof gives, in the C locale of the test, rounding to
+// nearest: an infinity past the largest finite value.
+template <typename T>
+T C_Library_Nearest(const std::string& Text) {
+  if constexpr (std::is_same_v<T, float>) {
+    return std::strtof(Text.c_str(), nullptr);
+  } else {
+    return std::strtod(Text.c_str(), nullptr);
+  }
+}
+
+// Where the standard library reads float and double with from_chars, Get
+// rounds decimal literals with it; elsewhere with the exact rounding. Both
+// ways, and Get, give the nearest value, ties to even, as the C library
+// does, on the literals where rounding is hardest.
+template <typename T>
+void Expect_Both_Ways_Nearest(const std::vector<std::string>& Literals) {
+  int wrong = 0;
+  for (const std::string& text : Literals) {
+    const T expected = C_Library_Nearest<T>(text);
+    const bool overflow = std::isinf(expected);
+    detail::Literal_Parts parts;
+    detail::Split_Literal(text.data(), text.size(), parts);
+    const long scale = parts.Exponent - static_cast<long>(parts.Fraction_Digits);
+    T exact = 0, chosen = 0, plain = 0, got = 0;
+    const auto exact_range = detail::exact_decimal::Round(parts, scale, exact);
+    const auto chosen_range = detail::decimal_rounding::Round(parts, scale, chosen);
+    const bool read_plain =
+        detail::decimal_rounding::Read_Plain(text.data(), text.data() + text.size(), plain);
+    std::size_t last = 0;
+    const auto failure = Failure_Of([&] { Get(text, got, last); });
+    const auto in_range =
+        overflow ? detail::Rounded_Range::Overflow : detail::Rounded_Range::In_Range;
+    bool right = exact_range == in_range && chosen_range == in_range;
+    right = right && (!read_plain || (!overflow && Hex(plain) == Hex(expected)));
+    if (overflow) {
+      right = right && test::Is_Failure_At(failure, K::DATA_ERROR);
+    } else {
+      right = right && Hex(exact) == Hex(expected) && Hex(chosen) == Hex(expected) && !failure &&
+              Hex(got) == Hex(expected) && last == text.size();
+    }
+    if (!right && ++wrong <= 10) {
+      ADD_FAILURE() << text << ": nearest " << Hex(expected) << ", exact " << Hex(exact)
+                    << ", this build's way " << Hex(chosen) << ", Get " << Hex(got);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Real_Literal, DecimalRoundingBothWaysAtHalfway) {
+  ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+  std::mt19937_64 random(20261220);
+  const std::vector<std::string> floats = Hard_Decimal_Literals<float>(random, 3000);
+  const std::vector<std::string> doubles = Hard_Decimal_Literals<double>(random, 3000);
+  // Only midpoints of the smallest doubles are too long for a literal.
+  EXPECT_GT(floats.size(), 33000U);
+  EXPECT_GT(doubles.size(), 42000U);
+  Expect_Both_Ways_Nearest<float>(floats);
+  Expect_Both_Ways_Nearest<double>(doubles);
 }
 
 // Written with Fore 2, Aft 8, Exp 3 by the string Put (a 15-character

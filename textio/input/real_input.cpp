@@ -1,15 +1,14 @@
 // Real Get: the literal taken by the shared reader, its syntax already
 // checked, then rounded once, to nearest whatever the caller's mode.
-// Decimal float and double literals go to std::from_chars, which rounds
-// correctly and allocates nothing; based literals and long double, whose
-// from_chars goes through strtold and the C locale where it exists at all,
-// are rounded here exactly.
-#include <charconv>
+// Decimal float and double literals are rounded by std::from_chars where
+// the standard library has it, else exactly (decimal_rounding.hpp); based
+// literals and long double, whose from_chars goes through strtold and the C
+// locale where it exists at all, are rounded here exactly.
 #include <limits>
-#include <system_error>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
+#include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/input_stream.hpp"
 #include "textio/input/literal_get.hpp"
@@ -20,50 +19,21 @@
 namespace vesk::textio::detail {
 namespace {
 
-// The decimal digits, without point or underscores, and an exponent that
-// puts the point back: "12.5E1" becomes "125e0". From_Chars_Text: digits +
-// 'e' + exponent sign + at most 6 exponent digits = 767 + 1 + 1 + 6.
-constexpr std::size_t From_Chars_Text = Max_Literal + 8;
-
-// Not inlined: its text is not on the stack of the based and long double
-// reads, nor of a failure raised after it.
-template <typename T>
-[[gnu::noinline]] bool Decimal_From_Chars(const Literal_Parts& Parts, long Scale, T& Item) {
-  char text[From_Chars_Text];
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < Parts.Digit_Count; ++i)
-    text[n++] = static_cast<char>('0' + Parts.Digits[i]);
-  text[n++] = 'e';
-  const auto [end, error] = std::to_chars(text + n, text + sizeof text, Scale);
-  (void)error;
-  T value{};
-  const auto result = std::from_chars(text, end, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Past the largest value, or so small that it rounds to zero: which of
-    // the two is plain from where the first digit stands.
-    if (static_cast<long>(Parts.Digit_Count) + Scale > 0) return false;
-    value = T(0);
-  }
-  Item = value;
-  return true;
-}
-
 template <typename T>
 T Real_Of(const Literal_Text& Literal) {
   // The caller's rounding, precision and traps would change the digits'
   // value: the conversion has its own mode, and gives the caller's back.
   const Nearest_Mode<T> mode;
   if constexpr (!std::is_same_v<T, long double>) {
-    // A decimal literal without underscores is from_chars' own syntax but
-    // for a leading sign; only a value out of its range needs the parts.
+    // A decimal literal without underscores, but for a leading sign, may
+    // be read as it stands.
     if (Literal.Plain) {
       const char* text = Literal.Text;
       const char* const end = text + Literal.Length;
       const bool negative = *text == '-';
       if (*text == '+' || *text == '-') ++text;
       T value{};
-      const auto result = std::from_chars(text, end, value);
-      if (result.ec == std::errc() && result.ptr == end) return negative ? -value : value;
+      if (decimal_rounding::Read_Plain(text, end, value)) return negative ? -value : value;
     }
   }
   Literal_Parts parts;
@@ -79,7 +49,7 @@ T Real_Of(const Literal_Text& Literal) {
     value = T(0);
   } else if constexpr (!std::is_same_v<T, long double>) {
     if (parts.Base == 10) {
-      fits = Decimal_From_Chars(parts, scale, value);
+      fits = decimal_rounding::Round(parts, scale, value) == Rounded_Range::In_Range;
     } else {
       fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
              Rounded_Range::In_Range;
