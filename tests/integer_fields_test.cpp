@@ -533,7 +533,7 @@ void Expect_Image_Is_The_Field(File_Type file, test::Sink& sink, T item) {
       Put(file, item, width, base);
       EXPECT_EQ(std::exchange(sink.writes, {}), std::vector<std::string>{image});
       std::string to(image.size(), '*');
-      Put(std::span<char>(to.data(), to.size()), item, base);
+      Put(std::span<char>(to.data(), to.size()), item, Number_Base{base});
       EXPECT_EQ(to, image);
     }
   }
