@@ -1,7 +1,8 @@
 // Calls that must not compile, one for each macro, and without any of them
 // the same calls spelled out right, which must compile. check_compile.cmake
 // compiles one case at a time and looks for the reason in what the compiler
-// says.
+// says. The macros have a prefix: the C library's own headers define names
+// such as BOOL_WIDTH.
 #include <cstddef>
 #include <vesk/textio.hpp>
 
@@ -12,19 +13,19 @@ void Calls() {
   int item = 0;
   double real = 0;
   std::size_t last = 0;
-#if defined(PLAIN_INTEGER_BASE)
+#if defined(VESK_CHECK_PLAIN_INTEGER_BASE)
   Put(to, 42, 8);  // into a string the third argument is a base
-#elif defined(GET_WITHOUT_LAST)
+#elif defined(VESK_CHECK_GET_WITHOUT_LAST)
   Get("12", item);
-#elif defined(GET_REAL_WITHOUT_LAST)
+#elif defined(VESK_CHECK_GET_REAL_WITHOUT_LAST)
   Get("1.5", real);
-#elif defined(WIDTH_FOR_LAST)
+#elif defined(VESK_CHECK_WIDTH_FOR_LAST)
   Get("12", item, 0);  // the channel form's width
-#elif defined(REAL_WIDTH)
+#elif defined(VESK_CHECK_REAL_WIDTH)
   Put(4251, 7.9);
-#elif defined(BOOL_WIDTH)
+#elif defined(VESK_CHECK_BOOL_WIDTH)
   Put(Standard_Output(), 4251, true);
-#elif defined(TEXT_WIDTH)
+#elif defined(VESK_CHECK_TEXT_WIDTH)
   Put(4251, "8");
 #else
   Put(to, 42, Number_Base{8});
