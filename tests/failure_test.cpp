@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vesk/runtime/failure.hpp>
@@ -13,7 +15,61 @@ TEST(Failure, KeepsKindAndMessage) {
   Failure f(Failure_Kind::CONSTRAINT_ERROR, "abc");
   EXPECT_EQ(f.Kind(), Failure_Kind::CONSTRAINT_ERROR);
   EXPECT_EQ(f.Message(), "abc");
-  EXPECT_STREQ(f.what(), "abc");
+  EXPECT_EQ(f.Reason(), "");
+  EXPECT_STREQ(f.what(), "CONSTRAINT_ERROR : abc");
+}
+
+// what() is the full name, the message and the reason, each part there only
+// when it is not empty.
+TEST(Failure, WhatJoinsNameMessageAndReason) {
+  struct Case {
+    Failure_Kind kind;
+    const char* message;
+    const char* reason;
+    const char* what;
+  } const table[] = {
+      {Failure_Kind::DATA_ERROR, "a.cpp:1", "not a literal",
+       "QORA.IO_EXCEPTIONS.DATA_ERROR : a.cpp:1: not a literal"},
+      {Failure_Kind::PROGRAM_ERROR, "", "", "PROGRAM_ERROR"},
+      {Failure_Kind::STATUS_ERROR, "", "not open", "QORA.IO_EXCEPTIONS.STATUS_ERROR : not open"},
+      {Failure_Kind::STORAGE_ERROR, "heap exhausted", "", "STORAGE_ERROR : heap exhausted"},
+  };
+  for (const Case& c : table) {
+    Failure f(c.kind, c.message, c.reason);
+    EXPECT_EQ(f.Message(), c.message);
+    EXPECT_EQ(f.Reason(), c.reason);
+    EXPECT_STREQ(f.what(), c.what);
+    const Failure copy = f;  // the views are into the copy's own text
+    EXPECT_EQ(copy.Message().data(), copy.what() + (f.Message().data() - f.what()));
+    EXPECT_EQ(copy.Reason(), c.reason);
+  }
+}
+
+// The reason is built from its parts: the offending text quoted and cut,
+// marks shown as '?', and the system's own text for an error number.
+TEST(Failure, RaiseAtComposesTheReason) {
+  struct Case {
+    Failure_Reason reason;
+    std::string expected;
+  } const table[] = {
+      {{"not open"}, "not open"},
+      {{"not a literal", "abc"}, "not a literal: \"abc\""},
+      {{"not a literal", "a\nb\tc"}, "not a literal: \"a?b?c\""},
+      {{"not a literal", std::string_view("0123456789012345678901234567890123456789")},
+       "not a literal: \"01234567890123456789012345678901...\""},
+      {{"write refused", {}, ENOSPC}, std::string("write refused: ") + std::strerror(ENOSPC)},
+      {{"", {}, ENOENT}, std::strerror(ENOENT)},
+  };
+  for (const Case& c : table) {
+    try {
+      Raise_At(Failure_Kind::DEVICE_ERROR, c.reason, Explicit_Raise);
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Reason(), c.expected);
+      EXPECT_TRUE(f.Message().ends_with(" explicit raise")) << f.Message();
+      EXPECT_EQ(std::string(f.what()), std::string("QORA.IO_EXCEPTIONS.DEVICE_ERROR : ") +
+                                           std::string(f.Message()) + ": " + c.expected);
+    }
+  }
 }
 
 TEST(Failure, CutsLongMessagesToTwoHundredCharacters) {
@@ -21,7 +77,13 @@ TEST(Failure, CutsLongMessagesToTwoHundredCharacters) {
   text[199] = 'y';
   Failure f(Failure_Kind::PROGRAM_ERROR, text);
   EXPECT_EQ(f.Message(), text.substr(0, 200));
-  EXPECT_EQ(std::string(f.what()).size(), 200u);
+  EXPECT_EQ(std::string(f.what()), "PROGRAM_ERROR : " + text.substr(0, 200));
+  // Every part at its longest still fits.
+  Failure g(Failure_Kind::LAYOUT_ERROR, text, std::string(300, 'r'));
+  EXPECT_EQ(g.Message(), text.substr(0, 200));
+  EXPECT_EQ(g.Reason(), std::string(Failure::Max_Reason, 'r'));
+  EXPECT_EQ(std::string(g.what()), "QORA.IO_EXCEPTIONS.LAYOUT_ERROR : " + text.substr(0, 200) +
+                                       ": " + std::string(Failure::Max_Reason, 'r'));
 }
 
 TEST(Failure, FullNames) {
