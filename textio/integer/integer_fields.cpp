@@ -46,7 +46,8 @@ void Put_String(std::span<char> To, V Item, Number_Base Base) {
   // To, so a target of any length needs no buffer of its own size.
   char S[Max_Image];
   const int P = Image(Item, 0, Base, S);
-  if (static_cast<std::size_t>(P) > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (static_cast<std::size_t>(P) > To.size())
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});
   const std::size_t Blanks = To.size() - static_cast<std::size_t>(P);
   std::memset(To.data(), ' ', Blanks);
   std::memcpy(To.data() + Blanks, S, static_cast<std::size_t>(P));

@@ -37,7 +37,8 @@ void Puts(std::span<char> To, T V, int Aft, int Exp) {
   char image[detail::Image_Buffer_Length_Of<T>];
   const std::size_t P =
       static_cast<std::size_t>(detail::Build_Real_Image<Arithmetic>(V, image, 0, 1, Aft, Exp));
-  if (P > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (P > To.size())
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});
   std::memset(To.data(), ' ', To.size() - P);
   std::memcpy(To.data() + (To.size() - P), image, P);
 }
@@ -46,7 +47,8 @@ void Puts(std::span<char> To, T V, int Aft, int Exp) {
 
 template <class T>
 int Floating_Point_Image(T V, char* S, int P, int Digits) {
-  if (Digits < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (Digits < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"digits below 1"}, Explicit_Raise);
   const auto c = detail::Classify(V);
   if (!c.Negative && c.Class != detail::Real_Class::NaN) S[P++] = ' ';
   return detail::Build_Real_Image<Arithmetic>(c, S, P, 1, Digits - 1, 3);
