@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string_view>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/parse_result.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -30,5 +31,12 @@ void Get(long double& Item, Field Width = 0);
 void Get(std::string_view From, float& Item, std::size_t& Last);
 void Get(std::string_view From, double& Item, std::size_t& Last);
 void Get(std::string_view From, long double& Item, std::size_t& Last);
+
+// Get's string form without a failure, as Parse of the integers
+// (integer_input.hpp): "1e400" for a double gives DATA_ERROR with the reason
+// "past the largest double", Item unchanged, and throws nothing.
+Parse_Result Parse(std::string_view From, float& Item) noexcept;
+Parse_Result Parse(std::string_view From, double& Item) noexcept;
+Parse_Result Parse(std::string_view From, long double& Item) noexcept;
 
 }  // namespace vesk::textio
