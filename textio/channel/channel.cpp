@@ -200,10 +200,13 @@ void New_Page() {
 
 void Put_Item(File_Type File, std::string_view Str) {
   Check_Write_Status(File);
-  Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
-  Check_On_One_Line(f, Str.size());
-  Put_String(f, Str);
+  detail::Put_Checked_Item(*File.Record(), Str);
+}
+
+void detail::Put_Checked_Item(Text_AFCB& File, std::string_view Str) {
+  Channel_Guard guard(File);
+  Check_On_One_Line(File, Str.size());
+  Put_String(File, Str);
 }
 
 void Set_Line_Length(File_Type File, Count To) {

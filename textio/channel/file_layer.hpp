@@ -168,6 +168,9 @@ bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 // The output steps behind the checked operations, for a channel already
 // known to be open for output, under the caller's Channel_Guard.
 void Put_Char(Text_AFCB& File, char Item);
+// Put_Item after its checks, for the field Puts, which make their own: it
+// takes the channel's guard.
+void Put_Checked_Item(Text_AFCB& File, std::string_view Str);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
 
 // Set_Col and Set_Line on a channel open for input: skip forward to the

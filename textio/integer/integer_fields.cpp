@@ -4,6 +4,8 @@
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>
 
+#include "textio/channel/file_layer.hpp"
+
 namespace vesk::textio::detail {
 namespace {
 
@@ -33,11 +35,13 @@ int Image(std::uint64_t Item, Field Width, Number_Base Base, char* S) noexcept {
                     : Set_Image_Width_Long_Long_Unsigned(Item, Width, S, 0);
 }
 
+// The channel is checked here, so that a failure names the integer Put.
 template <typename V>
 void Put_Field(File_Type File, V Item, Field Width, Number_Base Base) {
+  Check_Write_Status(File);
   char S[Field_Buffer];
   const int P = Image(Item, Width, Base, S);
-  Put_Item(File, std::string_view(S, static_cast<std::size_t>(P)));
+  Put_Checked_Item(*File.Record(), std::string_view(S, static_cast<std::size_t>(P)));
 }
 
 template <typename V>

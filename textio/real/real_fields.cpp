@@ -3,6 +3,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_fields.hpp>
 
+#include "textio/channel/file_layer.hpp"
 #include "textio/real/real_image.hpp"
 
 #if defined(VESK_SOFT_EXTENDED)
@@ -24,12 +25,14 @@ using Arithmetic = detail::Hardware_Extended;
 namespace Float_Aux {
 
 // The image buffer is sized by the caller's type: 767 characters, or 5190
-// for an 80-bit long double, on the stack.
+// for an 80-bit long double, on the stack. The channel is checked here, so
+// that a failure names the real Put.
 template <class T>
 void Put(File_Type File, T V, int Fore, int Aft, int Exp) {
+  detail::Check_Write_Status(File);
   char image[detail::Image_Buffer_Length_Of<T>];
   const int P = detail::Build_Real_Image<Arithmetic>(V, image, 0, Fore, Aft, Exp);
-  Put_Item(File, std::string_view(image, static_cast<std::size_t>(P)));
+  detail::Put_Checked_Item(*File.Record(), std::string_view(image, static_cast<std::size_t>(P)));
 }
 
 template <class T>
