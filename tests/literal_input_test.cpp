@@ -200,6 +200,24 @@ TEST(Integer_Literal, EveryTypeItsRange) {
   Expect_Literal<unsigned long>("16#FFFF_FFFF#", 0xFFFFFFFFUL, 13);
 }
 
+// Each reader of a T: from a channel, from a string, and Parse's reason.
+template <typename T>
+std::optional<Failure> From_File(File_Type File) {
+  T item;
+  return Failure_Of([&] { Get(File, item); });
+}
+template <typename T>
+std::optional<Failure> From_String(std::string_view Text) {
+  T item;
+  std::size_t last;
+  return Failure_Of([&] { Get(Text, item, last); });
+}
+template <typename T>
+std::string_view Parse_Reason(std::string_view Text) {
+  T item;
+  return Parse(Text, item).Reason;
+}
+
 // The reason tells an overflow from bad syntax, and quotes the text, from a
 // channel and from a string alike; Parse gives the same words without it.
 TEST(Literal, ReasonsTellOverflowFromSyntax) {
@@ -210,38 +228,23 @@ TEST(Literal, ReasonsTellOverflowFromSyntax) {
     std::string_view (*parse)(std::string_view);
     const char* words;
   };
-  // Each reader for type T: from a channel, from a string, Parse's reason.
-#define VESK_READERS(T)            \
-  [](File_Type f) {                \
-    return Failure_Of([&] {        \
-      T v;                         \
-      Get(f, v);                   \
-    });                            \
-  },                               \
-      [](std::string_view s) {     \
-        return Failure_Of([&] {    \
-          T v;                     \
-          std::size_t last;        \
-          Get(s, v, last);         \
-        });                        \
-      },                           \
-      [](std::string_view s) {     \
-        T v;                       \
-        return Parse(s, v).Reason; \
-      }
   const Case table[] = {
-      {"1e400", VESK_READERS(double), "past the largest double"},
-      {"-1e400", VESK_READERS(double), "below the lowest double"},
-      {"1e39", VESK_READERS(float), "past the largest float"},
-      {"abc", VESK_READERS(double), "not a literal"},
-      {"1.5e", VESK_READERS(double), "not a literal"},
-      {"70000", VESK_READERS(short), "past the largest short"},
-      {"-129", VESK_READERS(signed char), "below the lowest signed char"},
-      {"4294967296", VESK_READERS(unsigned), "past the largest unsigned int"},
-      {"2#102#", VESK_READERS(int), "digit not below the base"},
-      {"1#0#", VESK_READERS(long), "base outside 2 .. 16"},
+      {"1e400", From_File<double>, From_String<double>, Parse_Reason<double>,
+       "past the largest double"},
+      {"-1e400", From_File<double>, From_String<double>, Parse_Reason<double>,
+       "below the lowest double"},
+      {"1e39", From_File<float>, From_String<float>, Parse_Reason<float>, "past the largest float"},
+      {"abc", From_File<double>, From_String<double>, Parse_Reason<double>, "not a literal"},
+      {"1.5e", From_File<double>, From_String<double>, Parse_Reason<double>, "not a literal"},
+      {"70000", From_File<short>, From_String<short>, Parse_Reason<short>,
+       "past the largest short"},
+      {"-129", From_File<signed char>, From_String<signed char>, Parse_Reason<signed char>,
+       "below the lowest signed char"},
+      {"4294967296", From_File<unsigned>, From_String<unsigned>, Parse_Reason<unsigned>,
+       "past the largest unsigned int"},
+      {"2#102#", From_File<int>, From_String<int>, Parse_Reason<int>, "digit not below the base"},
+      {"1#0#", From_File<long>, From_String<long>, Parse_Reason<long>, "base outside 2 .. 16"},
   };
-#undef VESK_READERS
   for (const Case& c : table) {
     SCOPED_TRACE(c.text);
     const std::string quoted = std::string(c.words) + ": \"";
