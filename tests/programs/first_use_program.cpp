@@ -27,6 +27,7 @@
 //                    standard output. Whoever comes first decides whether the
 //                    standard channels are set up, so the writers either all
 //                    succeed or all fail alike; otherwise status 1
+//   uncaught         a string to a null channel, the failure left uncaught
 //   quick-exit       text on the current output, then _Exit(0): nothing is
 //                    flushed at the exit, so only unbuffered bytes come out
 //   owner-finalize FOLDER  owners of files in FOLDER, one of them moved and one
@@ -220,6 +221,9 @@ int main(int argc, char** argv) {
     t::Create(file);
     t::Put(file, "x");
     t::Put("z");
+  } else if (Mode == "uncaught") {
+    // Nothing catches it: the C++ runtime ends the run through std::terminate.
+    t::Put(t::File_Type(), "x");
   } else if (Mode == "quick-exit") {
     t::Put("abc");
     std::_Exit(0);
