@@ -103,7 +103,9 @@ void Expect_Literal(std::string_view Text, std::optional<T> Value, std::size_t T
     EXPECT_FALSE(read);
     EXPECT_EQ(read.Kind, Failure);
     EXPECT_EQ(parsed, T(42));
-    if (Failure == K::DATA_ERROR) EXPECT_EQ(read.Last, Taken);
+    if (Failure == K::DATA_ERROR) {
+      EXPECT_EQ(read.Last, Taken);
+    }
     // Get's reason is Parse's, with the offending text.
     ASSERT_TRUE(string_failure);
     EXPECT_FALSE(read.Reason.empty());
