@@ -198,15 +198,25 @@ void New_Page() {
   New_Page(Selected(Current_Out));
 }
 
-void Put_Item(File_Type File, std::string_view Str) {
-  Check_Write_Status(File);
-  detail::Put_Checked_Item(*File.Record(), Str);
-}
+namespace {
 
-void detail::Put_Checked_Item(Text_AFCB& File, std::string_view Str) {
+// Put_Item after its checks: inlined in both its callers, so that Put_Item
+// itself makes no further call.
+[[gnu::always_inline]] inline void Put_Field_Item(Text_AFCB& File, std::string_view Str) {
   Channel_Guard guard(File);
   Check_On_One_Line(File, Str.size());
   Put_String(File, Str);
+}
+
+}  // namespace
+
+void Put_Item(File_Type File, std::string_view Str) {
+  Check_Write_Status(File);
+  Put_Field_Item(*File.Record(), Str);
+}
+
+void detail::Put_Checked_Item(Text_AFCB& File, std::string_view Str) {
+  Put_Field_Item(File, Str);
 }
 
 void Set_Line_Length(File_Type File, Count To) {
