@@ -73,6 +73,8 @@ class Byte_Ahead_Returned {
  public:
   explicit Byte_Ahead_Returned(Text_AFCB& File) noexcept : file_(File) {}
   ~Byte_Ahead_Returned() {
+    // The stream has been read, translated or not (Set_Buffering asks).
+    file_.Read_Stream = file_.Stream;
     if constexpr (Stores_Line_Mark_As_CR_LF) {
       if (file_.Is_CR_LF_Translated) {
         Return_Translated_Ahead(file_);
@@ -81,7 +83,6 @@ class Byte_Ahead_Returned {
     }
     if (file_.Byte_Ahead >= 0) std::ungetc(file_.Byte_Ahead, file_.Stream);
     file_.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
-    file_.Read_Stream = file_.Stream;
   }
   Byte_Ahead_Returned(const Byte_Ahead_Returned&) = delete;
   Byte_Ahead_Returned& operator=(const Byte_Ahead_Returned&) = delete;
