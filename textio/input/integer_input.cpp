@@ -96,10 +96,7 @@ Parse_Result Parse_Integer(std::string_view From, T& Item) noexcept {
 
 template <typename T>
 void Get_Integer(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
-  const Parse_Result result = Parse_Integer(From, Item);
-  if (!result) [[unlikely]]
-    Raise_Parse_Failure(result, From, Where);
-  Last = result.Last;
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item, Last, Where);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 
 namespace vesk::textio::detail {
 
-// Of converts the literal's text, or gives the problem; Item is left as it
-// was by any failure. Where is the public operation's own.
+// Of converts the literal's text, or gives the problem, setting Item only on
+// success: Item is left as it was by any failure. Where is the public
+// operation's own.
 template <Literal_Kind Kind, auto Of, typename T>
 void Get_Literal(File_Type File, T& Item, int Width, Check_Location Where) {
   Check_Read_Status(File, Where);
@@ -23,27 +24,49 @@ void Get_Literal(File_Type File, T& Item, int Width, Check_Location Where) {
   Literal_Text literal;
   Input_Guard guard(f);
   Read_Literal(f, Kind, Width, literal);
-  T value{};
-  const Literal_Problem problem = Of(literal, value);
+  const Literal_Problem problem = Of(literal, Item);
   if (problem != Literal_Problem::None) [[unlikely]]
     Raise_Literal_Problem(problem, Problem_Words<T>(problem), {literal.Text, literal.Length},
                           Where);
-  Item = value;
 }
 
-// The string form, without a raise: the core of Parse, and of Get's string
-// form, which raises what it gives.
+// The string form, without a raise: the core of Parse and of Get's string
+// form, which raises what it gives. Of sets Item only on success; Last is
+// how far From was read.
+template <Literal_Kind Kind, auto Of, typename T>
+Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) noexcept {
+  Literal_Text literal;
+  const Literal_Read read = Read_Literal(From, Kind, literal);
+  Last = read.Last;
+  if (read.Problem != Literal_Problem::None) [[unlikely]]
+    return read.Problem;
+  return Of(literal, Item);
+}
+
 template <Literal_Kind Kind, auto Of, typename T>
 Parse_Result Parse_Literal(std::string_view From, T& Item) noexcept {
-  Literal_Text literal;
   std::size_t last = 0;
-  Literal_Problem problem = Read_Literal(From, Kind, literal, last);
-  T value{};
-  if (problem == Literal_Problem::None) problem = Of(literal, value);
+  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
   if (problem != Literal_Problem::None) [[unlikely]]
     return {last, Problem_Kind(problem), Problem_Words<T>(problem)};
-  Item = value;
   return {last, {}, {}};
+}
+
+// The raise of Get's string form, its reason quoting the offending text.
+template <typename T>
+[[noreturn]] [[gnu::noinline]] void Raise_Read_Problem(Literal_Problem Problem,
+                                                       std::string_view From,
+                                                       Check_Location Where) {
+  Raise_Literal_Problem(Problem, Problem_Words<T>(Problem), Offending_Text(From), Where);
+}
+
+template <Literal_Kind Kind, auto Of, typename T>
+void Get_Literal(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+  std::size_t last = 0;
+  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  if (problem != Literal_Problem::None) [[unlikely]]
+    Raise_Read_Problem<T>(problem, From, Where);
+  Last = last;
 }
 
 }  // namespace vesk::textio::detail

@@ -21,21 +21,21 @@ constexpr bool Takes(Literal_Scanner& Scanner, int C) noexcept {
   return (Is_Digit(C) && Scanner.Takes_Digits()) || Scanner.Accept(static_cast<char>(C));
 }
 
-// Takes the literal at the start of Text; Length is then the number of
-// characters taken.
-Literal_Problem Scan_Text(const char* Text, std::size_t& Length, Literal_Kind Kind,
-                          Literal_Text& Literal) noexcept {
+// Takes the literal at the start of Text, of Length characters; Taken is
+// then the number of characters taken.
+Literal_Problem Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kind,
+                          Literal_Text& Literal, std::size_t& Taken) noexcept {
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
   while (n < Length && Takes(scanner, Text[n])) {
     if (n == Max_Literal) {
-      Length = n;
+      Taken = n;
       return Literal_Problem::Too_Long;
     }
     Literal.Text[n] = Text[n];
     ++n;
   }
-  Length = n;
+  Taken = n;
   if (!scanner.Complete()) return Literal_Problem::Not_A_Literal;
   Literal.Length = n;
   Literal.Plain = scanner.Plain();
@@ -66,8 +66,8 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
     std::size_t i = 0;
     while (i < length && Is_Blank(field[i])) ++i;
     const std::string_view text(field + i, length - i);
-    std::size_t taken = length - i;
-    const Literal_Problem problem = Scan_Text(field + i, taken, Kind, Literal);
+    std::size_t taken = 0;
+    const Literal_Problem problem = Scan_Text(field + i, length - i, Kind, Literal, taken);
     if (problem != Literal_Problem::None) Raise_Problem(problem, text);
     for (i += taken; i < length; ++i) {
       if (!Is_Blank(field[i])) Raise_Problem(Literal_Problem::Not_Blanks, text);
@@ -101,18 +101,14 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
   Literal.Plain = scanner.Plain();
 }
 
-Literal_Problem Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal,
-                             std::size_t& Last) noexcept {
+Literal_Read Read_Literal(std::string_view From, Literal_Kind Kind,
+                          Literal_Text& Literal) noexcept {
   std::size_t i = 0;
   while (i < From.size() && (Is_Blank(From[i]) || Is_Mark(From[i]))) ++i;
-  if (i == From.size()) {
-    Last = i;
-    return Literal_Problem::End;
-  }
-  std::size_t taken = From.size() - i;
-  const Literal_Problem problem = Scan_Text(From.data() + i, taken, Kind, Literal);
-  Last = i + taken;
-  return problem;
+  if (i == From.size()) return {i, Literal_Problem::End};
+  std::size_t taken = 0;
+  const Literal_Problem problem = Scan_Text(From.data() + i, From.size() - i, Kind, Literal, taken);
+  return {i + taken, problem};
 }
 
 std::string_view Offending_Text(std::string_view From) noexcept {

@@ -27,9 +27,13 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
 
 // The same on From, treated as a file whose end is the string's end, and
 // without a raise: Last is the number of characters up to and including the
-// literal's last, or on a problem those passed and taken.
-Literal_Problem Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal,
-                             std::size_t& Last) noexcept;
+// literal's last, or on a problem those passed and taken. Returned whole, in
+// two registers.
+struct Literal_Read {
+  std::size_t Last;
+  Literal_Problem Problem;
+};
+Literal_Read Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal) noexcept;
 
 // What a reason quotes of a string that Read_Literal refused: from the first
 // character after blanks and marks to the next blank or mark.

@@ -110,10 +110,7 @@ Parse_Result Parse_Real(std::string_view From, T& Item) noexcept {
 
 template <typename T>
 void Get_Real(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
-  const Parse_Result result = Parse_Real(From, Item);
-  if (!result) [[unlikely]]
-    Raise_Parse_Failure(result, From, Where);
-  Last = result.Last;
+  Get_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item, Last, Where);
 }
 
 }  // namespace
