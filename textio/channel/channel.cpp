@@ -74,11 +74,17 @@ inline void Put_String(Text_AFCB& File, std::string_view Item) {
 
 // A field is never split: it goes on this line if it fits, else on a fresh
 // one, else nowhere.
-void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
+[[noreturn]] [[gnu::noinline]] void Raise_Longer_Than_Line(
+    Check_Location Where = Check_Location::current()) {
+  Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"field longer than the line length"}, {},
+           Where);
+}
+
+inline void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
   if (f.Line_Length == Unbounded) return;
   auto line_length = static_cast<std::size_t>(f.Line_Length);
-  if (Length > line_length)
-    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"field longer than the line length"});
+  if (Length > line_length) [[unlikely]]
+    Raise_Longer_Than_Line();
   if (static_cast<std::size_t>(f.Col) + Length > line_length + 1) New_Line_Marks(f, 1);
 }
 
