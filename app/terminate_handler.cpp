@@ -16,7 +16,7 @@ std::terminate_handler Previous = nullptr;
     // The failure lives on this frame instead; it ends the run as any
     // unhandled failure does. A failure of the shutdown that has no storage
     // either comes back here, and is the one reported.
-    const Failure failure(raise->Kind, raise->Message);
+    const Failure failure(raise->Kind, raise->Message, raise->Reason);
     Unhandled_Exception_Terminate(failure);
   }
   if (Previous != nullptr) Previous();

@@ -1,6 +1,7 @@
 // Reading a million fields back from a file: integer fields and real fields
 // as the library writes them, read by Get on a channel, by fscanf, by
-// std::from_chars over the same text held in memory, and by std::ifstream >>.
+// std::from_chars over the same text held in memory, and by std::ifstream >>;
+// the _string rows are Get on that text in a string, the _parse rows Parse.
 // Before any timing, each reader's values are checked against the values
 // written; a reader that differs is reported as an error, not timed. Each
 // iteration reads the whole file; per_field is the time of one field.
@@ -17,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <vesk/textio.hpp>
 
@@ -86,6 +88,29 @@ void Read_Get(const Data<T>& data, std::vector<T>& out) {
   t::Close(file);
 }
 
+// Get on the same text held in a string, each read going on at Last.
+template <typename T>
+void Read_Get_String(const Data<T>& data, std::vector<T>& out) {
+  std::string_view rest = data.text;
+  for (T& v : out) {
+    std::size_t last;
+    t::Get(rest, v, last);
+    rest.remove_prefix(last);
+  }
+}
+
+// Parse on the same text: no failure, so the cost beside Get's is the
+// result's.
+template <typename T>
+void Read_Parse(const Data<T>& data, std::vector<T>& out) {
+  std::string_view rest = data.text;
+  for (T& v : out) {
+    const t::Parse_Result read = t::Parse(rest, v);
+    if (!read) std::abort();
+    rest.remove_prefix(read.Last);
+  }
+}
+
 template <typename T>
 void Read_Fscanf(const Data<T>& data, std::vector<T>& out) {
   std::FILE* stream = std::fopen(data.path.c_str(), "rb");
@@ -136,10 +161,14 @@ void Bench(benchmark::State& state, Data<T>& (*Source)()) {
 int main(int argc, char** argv) {
   using I = std::int32_t;
   benchmark::RegisterBenchmark("integer_get", Bench<I, Read_Get<I>>, Integers);
+  benchmark::RegisterBenchmark("integer_get_string", Bench<I, Read_Get_String<I>>, Integers);
+  benchmark::RegisterBenchmark("integer_parse", Bench<I, Read_Parse<I>>, Integers);
   benchmark::RegisterBenchmark("integer_fscanf", Bench<I, Read_Fscanf<I>>, Integers);
   benchmark::RegisterBenchmark("integer_from_chars", Bench<I, Read_From_Chars<I>>, Integers);
   benchmark::RegisterBenchmark("integer_ifstream", Bench<I, Read_Ifstream<I>>, Integers);
   benchmark::RegisterBenchmark("real_get", Bench<float, Read_Get<float>>, Reals);
+  benchmark::RegisterBenchmark("real_get_string", Bench<float, Read_Get_String<float>>, Reals);
+  benchmark::RegisterBenchmark("real_parse", Bench<float, Read_Parse<float>>, Reals);
   benchmark::RegisterBenchmark("real_fscanf", Bench<float, Read_Fscanf<float>>, Reals);
   benchmark::RegisterBenchmark("real_from_chars", Bench<float, Read_From_Chars<float>>, Reals);
   benchmark::RegisterBenchmark("real_ifstream", Bench<float, Read_Ifstream<float>>, Reals);

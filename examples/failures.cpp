@@ -14,8 +14,9 @@ std::string_view Kind_Of(Action action) {
   try {
     action();
   } catch (const vesk::Failure& failure) {
-    // The message only tells where the check stands, e.g.
-    // "integer_fields.cpp:43"; the kind is what a program acts on.
+    // what() says it all ("QORA.IO_EXCEPTIONS.LAYOUT_ERROR :
+    // integer_fields.cpp:54: image longer than the target"), Reason() the
+    // words alone; the kind is what a program acts on.
     return vesk::Full_Name(failure.Kind());
   }
   return "no failure";

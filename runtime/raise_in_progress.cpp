@@ -7,13 +7,14 @@ struct Raise_State {
   bool Waiting_For_Storage = false;
   Failure_Kind Kind = Failure_Kind::PROGRAM_ERROR;
   std::string_view Message;
+  std::string_view Reason;
 };
 thread_local constinit Raise_State In_Progress;
 
 }  // namespace
 
-void Begin_Raise(Failure_Kind kind, std::string_view message) noexcept {
-  In_Progress = {true, kind, message};
+void Begin_Raise(Failure_Kind kind, std::string_view message, std::string_view reason) noexcept {
+  In_Progress = {true, kind, message, reason};
 }
 
 void Raise_Has_Storage() noexcept {
@@ -22,7 +23,7 @@ void Raise_Has_Storage() noexcept {
 
 std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept {
   if (!In_Progress.Waiting_For_Storage) return std::nullopt;
-  return Raise_Without_Storage{In_Progress.Kind, In_Progress.Message};
+  return Raise_Without_Storage{In_Progress.Kind, In_Progress.Message, In_Progress.Reason};
 }
 
 }  // namespace vesk::detail

@@ -10,13 +10,15 @@
 
 namespace vesk::detail {
 
-void Begin_Raise(Failure_Kind kind, std::string_view message) noexcept;
+void Begin_Raise(Failure_Kind kind, std::string_view message, std::string_view reason) noexcept;
 // Called by the failure's constructor.
 void Raise_Has_Storage() noexcept;
 
 struct Raise_Without_Storage {
   Failure_Kind Kind;
-  std::string_view Message;  // in the raising frame, which is still on the stack
+  // In the raising frame, which is still on the stack.
+  std::string_view Message;
+  std::string_view Reason;
 };
 // The raise on this thread whose exception object could not be made, if any.
 std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept;

@@ -143,5 +143,19 @@ TEST(First_Use, CloseFailuresAtTheExitAreReportedAndStopNothing) {
 }
 #endif
 
+// A failure that nothing catches ends the run through std::terminate, whose
+// report of the exception shows its what(): the kind, the place and why.
+TEST(First_Use, AnUncaughtFailureShowsItsKind) {
+  Child_Options options;
+  options.Arguments = {"uncaught"};
+  Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
+  EXPECT_FALSE(r.Exited && r.Status == 0) << Describe(r);
+  EXPECT_TRUE(std::regex_search(
+      r.Err,
+      std::regex(
+          R"(what\(\): +QORA\.IO_EXCEPTIONS\.STATUS_ERROR : channel\.cpp:[0-9]+: not open)")))
+      << Describe(r);
+}
+
 }  // namespace
 }  // namespace vesk::test

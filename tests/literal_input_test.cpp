@@ -91,6 +91,28 @@ void Expect_Literal(std::string_view Text, std::optional<T> Value, std::size_t T
     EXPECT_TRUE(test::Is_Failure_At(string_failure, Failure));
     EXPECT_EQ(last, 999U);
   }
+
+  // Parse reads as the string form does, and throws nothing: on a failure it
+  // leaves the item, and tells how far it read, the kind and the reason.
+  T parsed = T(42);
+  const Parse_Result read = Parse(Text, parsed);
+  if (Value) {
+    EXPECT_TRUE(read) << read.Reason;
+    EXPECT_EQ(parsed, *Value);
+    EXPECT_EQ(read.Last, Taken);
+    EXPECT_EQ(read.Reason, "");
+  } else {
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.Kind, Failure);
+    EXPECT_EQ(parsed, T(42));
+    if (Failure == K::DATA_ERROR) {
+      EXPECT_EQ(read.Last, Taken);
+    }
+    // Get's reason is Parse's, with the offending text.
+    ASSERT_TRUE(string_failure);
+    EXPECT_FALSE(read.Reason.empty());
+    EXPECT_TRUE(string_failure->Reason().starts_with(read.Reason)) << string_failure->Reason();
+  }
 }
 
 struct Integer_Case {
@@ -180,6 +202,66 @@ TEST(Integer_Literal, EveryTypeItsRange) {
   Expect_Literal<unsigned char>("2#1111_1111#", 255, 12);
   Expect_Literal<long long>("-2#1#E63", std::numeric_limits<long long>::min(), 8);
   Expect_Literal<unsigned long>("16#FFFF_FFFF#", 0xFFFFFFFFUL, 13);
+}
+
+// Each reader of a T: from a channel, from a string, and Parse's reason.
+template <typename T>
+std::optional<Failure> From_File(File_Type File) {
+  T item;
+  return Failure_Of([&] { Get(File, item); });
+}
+template <typename T>
+std::optional<Failure> From_String(std::string_view Text) {
+  T item;
+  std::size_t last;
+  return Failure_Of([&] { Get(Text, item, last); });
+}
+template <typename T>
+std::string_view Parse_Reason(std::string_view Text) {
+  T item;
+  return Parse(Text, item).Reason;
+}
+
+// The reason tells an overflow from bad syntax, and quotes the text, from a
+// channel and from a string alike; Parse gives the same words without it.
+TEST(Literal, ReasonsTellOverflowFromSyntax) {
+  struct Case {
+    const char* text;
+    std::optional<Failure> (*read_file)(File_Type);
+    std::optional<Failure> (*read_string)(std::string_view);
+    std::string_view (*parse)(std::string_view);
+    const char* words;
+  };
+  const Case table[] = {
+      {"1e400", From_File<double>, From_String<double>, Parse_Reason<double>,
+       "past the largest double"},
+      {"-1e400", From_File<double>, From_String<double>, Parse_Reason<double>,
+       "below the lowest double"},
+      {"1e39", From_File<float>, From_String<float>, Parse_Reason<float>, "past the largest float"},
+      {"abc", From_File<double>, From_String<double>, Parse_Reason<double>, "not a literal"},
+      {"1.5e", From_File<double>, From_String<double>, Parse_Reason<double>, "not a literal"},
+      {"70000", From_File<short>, From_String<short>, Parse_Reason<short>,
+       "past the largest short"},
+      {"-129", From_File<signed char>, From_String<signed char>, Parse_Reason<signed char>,
+       "below the lowest signed char"},
+      {"4294967296", From_File<unsigned>, From_String<unsigned>, Parse_Reason<unsigned>,
+       "past the largest unsigned int"},
+      {"2#102#", From_File<int>, From_String<int>, Parse_Reason<int>, "digit not below the base"},
+      {"1#0#", From_File<long>, From_String<long>, Parse_Reason<long>, "base outside 2 .. 16"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    const std::string quoted = std::string(c.words) + ": \"";
+    File_Type file = Open_Input(c.text);
+    const auto from_file = c.read_file(file);
+    Close(file);
+    ASSERT_TRUE(from_file);
+    EXPECT_TRUE(from_file->Reason().starts_with(quoted)) << from_file->Reason();
+    const auto from_string = c.read_string(c.text);
+    ASSERT_TRUE(from_string);
+    EXPECT_EQ(from_string->Reason(), quoted + c.text + "\"");
+    EXPECT_EQ(c.parse(c.text), c.words);
+  }
 }
 
 TEST(Integer_Literal, EndOfFileBeforeALiteral) {

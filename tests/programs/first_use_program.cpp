@@ -27,6 +27,7 @@
 //                    standard output. Whoever comes first decides whether the
 //                    standard channels are set up, so the writers either all
 //                    succeed or all fail alike; otherwise status 1
+//   uncaught         a string to a null channel, the failure left uncaught
 //   quick-exit       text on the current output, then _Exit(0): nothing is
 //                    flushed at the exit, so only unbuffered bytes come out
 //   flush-quick-exit   the same with Flush before _Exit
@@ -228,6 +229,9 @@ int main(int argc, char** argv) {
     t::Create(file);
     t::Put(file, "x");
     t::Put("z");
+  } else if (Mode == "uncaught") {
+    // Nothing catches it: the C++ runtime ends the run through std::terminate.
+    t::Put(t::File_Type(), "x");
   } else if (Mode == "quick-exit" || Mode == "flush-quick-exit" || Mode == "finalize-quick-exit") {
     t::Put("abc");
     if (Mode == "flush-quick-exit") t::Flush();

@@ -3,6 +3,7 @@
 // channel's lock once, after its checks, and does its work with the unlocked
 // steps below; a form without a channel reads the current output once, at the
 // call.
+#include <cerrno>
 #include <cstring>
 #include <vesk/textio/channel.hpp>
 
@@ -19,6 +20,8 @@ using detail::Current_Out;
 using detail::New_Line_Marks;
 using detail::Put_Char;
 using detail::Putc;
+using detail::Raise_Count_Past_Last;
+using detail::Raise_Refused;
 using detail::Selected;
 using detail::Write_Buf;
 
@@ -28,7 +31,7 @@ void Put_Char(Text_AFCB& File, char Item) {
   // A full line is ended only when the next character comes.
   if (File.Line_Length != Unbounded && File.Col > File.Line_Length) New_Line_Marks(File, 1);
   if (File.Col == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("column");
   Putc(static_cast<unsigned char>(Item), File);
   ++File.Col;
 }
@@ -36,12 +39,12 @@ void Put_Char(Text_AFCB& File, char Item) {
 void New_Line_Marks(Text_AFCB& File, Count Spacing) {
   for (Count i = 0; i < Spacing; ++i) {
     if (File.Line == Count_Last) [[unlikely]]
-      Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+      Raise_Count_Past_Last("line");
     Putc('\n', File);
     ++File.Line;
     if (File.Page_Length != Unbounded && File.Line > File.Page_Length) {
       if (File.Page == Count_Last) [[unlikely]]
-        Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+        Raise_Count_Past_Last("page");
       Putc('\f', File);
       File.Line = 1;
       ++File.Page;
@@ -64,17 +67,24 @@ inline void Put_String(Text_AFCB& File, std::string_view Item) {
   // Marks inside the string are ordinary characters here: one block, and
   // only Col moves.
   if (Item.size() > static_cast<std::size_t>(Count_Last - File.Col)) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("column");
   Write_Buf(File, Item.data(), Item.size());
   File.Col += static_cast<Count>(Item.size());
 }
 
 // A field is never split: it goes on this line if it fits, else on a fresh
 // one, else nowhere.
-void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
+[[noreturn]] [[gnu::noinline]] void Raise_Longer_Than_Line(
+    Check_Location Where = Check_Location::current()) {
+  Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"field longer than the line length"}, {},
+           Where);
+}
+
+inline void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
   if (f.Line_Length == Unbounded) return;
   auto line_length = static_cast<std::size_t>(f.Line_Length);
-  if (Length > line_length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (Length > line_length) [[unlikely]]
+    Raise_Longer_Than_Line();
   if (static_cast<std::size_t>(f.Col) + Length > line_length + 1) New_Line_Marks(f, 1);
 }
 
@@ -82,12 +92,12 @@ void Check_On_One_Line(Text_AFCB& f, std::size_t Length) {
 // library does not do it itself.
 inline void Line_Ended(Text_AFCB& File) {
   if (File.Buffer_Mode == Buffering::LINE && !detail::Flush_Ended_Line(File.Stream)) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_Refused("flush refused", errno);
 }
 
 void New_Page_Marks(Text_AFCB& File) {
   if (File.Page == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("page");
   // The first line of a page gets its line mark even when empty.
   if (File.Col != 1 || File.Line == 1) Putc('\n', File);
   Putc('\f', File);
@@ -138,13 +148,13 @@ void Put_Line(File_Type File, std::string_view Item) {
   static_assert(sizeof staged == 514);
 
   if (f.Line == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("line");
   Count line = f.Line + 1;
   Count page = f.Page;
   bool page_mark = false;
   if (f.Page_Length != Unbounded && line > f.Page_Length) {
     if (page == Count_Last) [[unlikely]]
-      Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+      Raise_Count_Past_Last("page");
     page_mark = true;
     line = 1;
     ++page;
@@ -169,7 +179,8 @@ void Put_Line(std::string_view Item) {
 }
 
 void New_Line(File_Type File, Positive_Count Spacing) {
-  if (Spacing < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (Spacing < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"spacing below 1"}, Explicit_Raise);
   Check_Write_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
@@ -193,16 +204,30 @@ void New_Page() {
   New_Page(Selected(Current_Out));
 }
 
+namespace {
+
+// Put_Item after its checks: inlined in both its callers, so that Put_Item
+// itself makes no further call.
+[[gnu::always_inline]] inline void Put_Field_Item(Text_AFCB& File, std::string_view Str) {
+  Channel_Guard guard(File);
+  Check_On_One_Line(File, Str.size());
+  Put_String(File, Str);
+}
+
+}  // namespace
+
 void Put_Item(File_Type File, std::string_view Str) {
   Check_Write_Status(File);
-  Text_AFCB& f = *File.Record();
-  Channel_Guard guard(f);
-  Check_On_One_Line(f, Str.size());
-  Put_String(f, Str);
+  Put_Field_Item(*File.Record(), Str);
+}
+
+void detail::Put_Checked_Item(Text_AFCB& File, std::string_view Str) {
+  Put_Field_Item(File, Str);
 }
 
 void Set_Line_Length(File_Type File, Count To) {
-  if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (To < 0)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"length below 0"}, Explicit_Raise);
   Check_Write_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
@@ -214,7 +239,8 @@ void Set_Line_Length(Count To) {
 }
 
 void Set_Page_Length(File_Type File, Count To) {
-  if (To < 0) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (To < 0)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"length below 0"}, Explicit_Raise);
   Check_Write_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
@@ -281,13 +307,15 @@ Count Page() {
 }
 
 void Set_Col(File_Type File, Positive_Count To) {
-  if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (To < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"column below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
   // On input: skipping to the column (text_input.cpp).
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Col(f, To);
-  if (f.Line_Length != Unbounded && To > f.Line_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (f.Line_Length != Unbounded && To > f.Line_Length)
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"column past the line length"});
   if (To < f.Col) New_Line_Marks(f, 1);
   while (f.Col < To) Put_Char(f, ' ');
 }
@@ -297,13 +325,15 @@ void Set_Col(Positive_Count To) {
 }
 
 void Set_Line(File_Type File, Positive_Count To) {
-  if (To < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (To < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"line below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Line(f, To);
   if (To == f.Line) return;
-  if (f.Page_Length != Unbounded && To > f.Page_Length) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (f.Page_Length != Unbounded && To > f.Page_Length)
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"line past the page length"});
   if (To < f.Line) New_Page_Marks(f);
   while (f.Line < To) New_Line_Marks(f, 1);
 }
@@ -316,7 +346,7 @@ void Flush(File_Type File) {
   Check_Write_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
-  if (std::fflush(f.Stream) != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+  if (std::fflush(f.Stream) != 0) Raise_Refused("flush refused", errno);
 }
 
 void Flush() {

@@ -1,4 +1,5 @@
 // Closing channels: one at a time, and all of them at shutdown.
+#include <cerrno>
 #include <vesk/runtime/heap.hpp>
 
 #include "runtime/global_lock.hpp"
@@ -44,8 +45,8 @@ void Unlink(Text_AFCB& File) {
 
 namespace detail {
 
-void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line) {
-  Check_File_Open(File);
+void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line, Check_Location Where) {
+  Check_File_Open(File, Where);
   // Only a selection of this channel is undone: one that another thread has
   // just moved elsewhere stays where it is.
   for (std::atomic<File_Type>* current : {&Current_In, &Current_Out, &Current_Err}) {
@@ -61,6 +62,7 @@ void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line) {
   }
 
   int close_result = 0;
+  int close_error = 0;
   {
     Global_Lock_Guard lock;
     if (f.Is_Standard_Channel) {
@@ -68,10 +70,12 @@ void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line) {
       // so that a program that ends in another way still has its lines.
       if (f.Buffer_Mode != Buffering::NONE && f.Mode != File_Mode::IN_FILE)
         close_result = std::fflush(f.Stream);
+      if (close_result != 0) close_error = errno;
     } else if (f.Stream != nullptr) {
       bool shared = f.Next_Sharer != nullptr;
       if (!(f.Shared_Status == Shared_Status_Type::YES && shared)) {
         close_result = std::fclose(f.Stream);
+        if (close_result != 0) close_error = errno;
         // The last channel over the stream takes its buffer with it.
         if (!shared) Free(f.Buffer);
       }
@@ -96,13 +100,13 @@ void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line) {
     }
   }
   File = File_Type();
-  if (close_result != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
+  if (close_result != 0) Raise_Refused("close refused", close_error);
 }
 
 }  // namespace detail
 
 void Close(File_Type& File) {
-  Close_Channel(File, nullptr);
+  Close_Channel(File, nullptr, true, Check_Location::current());
 }
 
 namespace detail {

@@ -4,6 +4,7 @@
 
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/fixed_text.hpp"
 #include "runtime/global_lock.hpp"
 
 namespace vesk::textio::detail {
@@ -156,17 +157,43 @@ bool Apply_Buffering(Text_AFCB& File, Buffering Mode) {
 // A stream whose buffering cannot be set would hold back or interleave what
 // the channel promises to write as it goes: refused, not ignored.
 void Make_Unbuffered(Text_AFCB& File) {
-  if (std::setvbuf(File.Stream, nullptr, _IONBF, 0) != 0) Raise_At(Failure_Kind::USE_ERROR);
+  if (std::setvbuf(File.Stream, nullptr, _IONBF, 0) != 0)
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
 }
 
 void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
   if (std::setvbuf(File.Stream, nullptr, _IOLBF, Buffer_Size) != 0)
-    Raise_At(Failure_Kind::USE_ERROR);
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
 }
 
 void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
   if (std::setvbuf(File.Stream, nullptr, _IOFBF, Buffer_Size) != 0)
-    Raise_At(Failure_Kind::USE_ERROR);
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
+}
+
+void Raise_Not_Open(Check_Location Where) {
+  Raise_At(Failure_Kind::STATUS_ERROR, Failure_Reason{"not open"}, {}, Where);
+}
+
+void Raise_Open_For_Input(Check_Location Where) {
+  Raise_At(Failure_Kind::MODE_ERROR, Failure_Reason{"open for input"}, {}, Where);
+}
+
+void Raise_Open_For_Output(Check_Location Where) {
+  Raise_At(Failure_Kind::MODE_ERROR, Failure_Reason{"open for output"}, {}, Where);
+}
+
+void Raise_Refused(std::string_view What, int Error, Check_Location Where) {
+  Raise_At(Failure_Kind::DEVICE_ERROR, Failure_Reason{What, {}, Error}, {}, Where);
+}
+
+void Raise_Count_Past_Last(std::string_view Counter, Check_Location Where) {
+  // "page past 2147483647": Counter is one of ours.
+  char words[48];
+  vesk::detail::Fixed_Text text(words, sizeof words);
+  text.Append(Counter);
+  text.Append(" past 2147483647");
+  Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{text.View()}, {}, Where);
 }
 
 bool Is_Regular_Stream(std::FILE* Stream) noexcept {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 
@@ -41,26 +43,40 @@ extern File_Type Standard_Err;
 // global lock only, as are the temporary files.
 extern Text_AFCB* Open_Files;
 extern Temp_File_Entry* Temp_Files;
-// A failure's message names the line of its check: these stay on theirs.
+// The checks of every channel operation. The location is that of the
+// operation's own call of the check, so that each operation names its own
+// line; the raise is out of line, and the location costs nothing until then.
+[[noreturn]] void Raise_Not_Open(Check_Location Where);
+[[noreturn]] void Raise_Open_For_Input(Check_Location Where);
+[[noreturn]] void Raise_Open_For_Output(Check_Location Where);
 
-inline void Check_File_Open(File_Type File) {
+inline void Check_File_Open(File_Type File, Check_Location Where = Check_Location::current()) {
   if (!File) [[unlikely]]
-    Raise_At(Failure_Kind::STATUS_ERROR);
+    Raise_Not_Open(Where);
 }
 
-inline void Check_Write_Status(File_Type File) {
+inline void Check_Write_Status(File_Type File, Check_Location Where = Check_Location::current()) {
   if (!File) [[unlikely]]
-    Raise_At(Failure_Kind::STATUS_ERROR);
+    Raise_Not_Open(Where);
   if (File.Record()->Mode == File_Mode::IN_FILE) [[unlikely]]
-    Raise_At(Failure_Kind::MODE_ERROR);
+    Raise_Open_For_Input(Where);
 }
+
+// A refused write, flush or close: DEVICE_ERROR with the system's reason,
+// from errno as the failed call left it.
+[[noreturn]] void Raise_Refused(std::string_view What, int Error,
+                                Check_Location Where = Check_Location::current());
+
+// A counter that would pass Count_Last.
+[[noreturn]] void Raise_Count_Past_Last(std::string_view Counter,
+                                        Check_Location Where = Check_Location::current());
 
 inline void Putc(int Byte, Text_AFCB& File) {
   if constexpr (Stores_Line_Mark_As_CR_LF) {
     if (Byte == '\n' && File.Is_CR_LF_Translated) return Write_Stored_Line_Mark(File);
   }
   if (Stream_Putc(Byte, File.Stream) == EOF) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_Refused("write refused", errno);
 }
 
 inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
@@ -68,7 +84,7 @@ inline void Write_Buf(Text_AFCB& File, const char* Block, std::size_t Size) {
     if (File.Is_CR_LF_Translated) return Write_Translated(File, Block, Size);
   }
   if (Size != 0 && Stream_Write(Block, Size, File.Stream) != 1) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_Refused("write refused", errno);
 }
 
 // The selections. An operation on the current output reads its channel once,
@@ -138,7 +154,9 @@ bool Apply_Buffering(Text_AFCB& File, Buffering Mode);
 // file of a temporary channel was removed, also when fclose fails; without
 // End_Line, an unfinished line is left as it is (for a channel whose line mark
 // has already failed).
-void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line = true);
+// Where is that of the caller's check that File is open.
+void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line = true,
+                   Check_Location Where = Check_Location::current());
 
 // The first close that failed in Close_All, and the name of its channel.
 struct First_Close_Failure {
@@ -160,6 +178,9 @@ bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 // The output steps behind the checked operations, for a channel already
 // known to be open for output, under the caller's Channel_Guard.
 void Put_Char(Text_AFCB& File, char Item);
+// Put_Item after its checks, for the field Puts, which make their own: it
+// takes the channel's guard.
+void Put_Checked_Item(Text_AFCB& File, std::string_view Str);
 void New_Line_Marks(Text_AFCB& File, Count Spacing);
 
 // Set_Col and Set_Line on a channel open for input: skip forward to the

@@ -1,4 +1,5 @@
 // Channels on named files: Create, Open, Reset, Delete, Form and buffering.
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -40,6 +41,7 @@ std::string_view Problem_Text(File_Problem Problem) noexcept {
 // A failure that names the file: the location of the check, what is wrong and
 // the name, of which the end is kept when the whole does not fit.
 [[noreturn]] void Raise_About(Failure_Kind Kind, std::string_view Problem, std::string_view Name,
+                              const Failure_Reason& Reason,
                               Check_Location Where = Check_Location::current()) {
   // The location comes first: 40 characters hold any of ours.
   char text[Failure::Max_Message - 40];
@@ -53,12 +55,21 @@ std::string_view Problem_Text(File_Problem Problem) noexcept {
     Name.remove_prefix(Name.size() - (room - 3));
   }
   suffix.Append(Name);
-  Raise_At(Kind, suffix.View(), Where);
+  Raise_At(Kind, Reason, suffix.View(), Where);
 }
 
+// Error is the system's error number for the problem, or 0 where no system
+// call was made; Words say what could not be done.
 [[noreturn]] void Raise_Name_Error(File_Problem Problem, std::string_view Name,
+                                   std::string_view Words, int Error,
                                    Check_Location Where = Check_Location::current()) {
-  Raise_About(Failure_Kind::NAME_ERROR, Problem_Text(Problem), Name, Where);
+  Raise_About(Failure_Kind::NAME_ERROR, Problem_Text(Problem), Name,
+              Failure_Reason{Words, {}, Error}, Where);
+}
+
+[[noreturn]] void Raise_Use_Error(std::string_view Words, int Error = 0,
+                                  Check_Location Where = Check_Location::current()) {
+  Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{Words, {}, Error}, {}, Where);
 }
 
 // What an Open or Create has made so far, undone when it fails: nothing is
@@ -117,13 +128,13 @@ Text_AFCB* Sharer_Of(const File_Identity& Identity, Shared_Status_Type Shared, F
   for (Text_AFCB* other = Open_Files; other != nullptr; other = other->Next) {
     if (!Same_File(other->Identity, Identity)) continue;
     if (Shared == Shared_Status_Type::NO || other->Shared_Status == Shared_Status_Type::NO)
-      Raise_At(Failure_Kind::USE_ERROR);
+      Raise_Use_Error("open in another channel, and one of them is shared=no");
     if (Shared == Shared_Status_Type::YES && other->Shared_Status == Shared_Status_Type::YES)
       sharer = other;
   }
   // One stream is read or written, not both.
   if (sharer != nullptr && (sharer->Mode == File_Mode::IN_FILE) != (Mode == File_Mode::IN_FILE))
-    Raise_At(Failure_Kind::USE_ERROR);
+    Raise_Use_Error("a shared stream is read or written, not both");
   return sharer;
 }
 
@@ -136,12 +147,13 @@ void Fresh_Counters(Text_AFCB& File) noexcept {
 
 void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form,
                 bool Creating) {
-  if (File) Raise_At(Failure_Kind::STATUS_ERROR);
+  if (File) Raise_At(Failure_Kind::STATUS_ERROR, Failure_Reason{"already open"});
   Parsed_Form form;
-  if (!Parse_Form(Form, form)) Raise_At(Failure_Kind::USE_ERROR);
+  if (!Parse_Form(Form, form))
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"form not understood", Form});
   // A text channel reads or writes; a file made to be read would be empty.
-  if (Mode == File_Mode::INOUT_FILE || (Creating && Mode == File_Mode::IN_FILE))
-    Raise_At(Failure_Kind::USE_ERROR);
+  if (Mode == File_Mode::INOUT_FILE) Raise_Use_Error("INOUT_FILE: a text channel reads or writes");
+  if (Creating && Mode == File_Mode::IN_FILE) Raise_Use_Error("a file made to be read is empty");
 
   // Step 1: the file, opened before anything is checked that needs it, and
   // neither emptied nor kept until every check has passed.
@@ -151,13 +163,16 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   bool temporary = Creating && Name.empty();
   if (temporary) {
     File_Problem problem = Create_Temporary(Mode, name, sizeof name, pending.Descriptor);
-    if (problem != File_Problem::NONE) Raise_Name_Error(problem, name);
+    if (problem != File_Problem::NONE)
+      Raise_Name_Error(problem, name, "cannot make a temporary file", errno);
     pending.Created = name;
   } else {
-    if (Name.empty()) Raise_Name_Error(File_Problem::NOT_FOUND, Name);
-    if (Name.size() >= sizeof name) Raise_Name_Error(File_Problem::NAME_TOO_LONG, Name);
+    if (Name.empty()) Raise_Name_Error(File_Problem::NOT_FOUND, Name, "empty name", 0);
+    if (Name.size() >= sizeof name)
+      Raise_Name_Error(File_Problem::NAME_TOO_LONG, Name, "name too long", 0);
     // A NUL would end the name early: the system would open another file.
-    if (Name.find('\0') != std::string_view::npos) Raise_Name_Error(File_Problem::OTHER, Name);
+    if (Name.find('\0') != std::string_view::npos)
+      Raise_Name_Error(File_Problem::OTHER, Name, "a NUL in the name", 0);
     std::memcpy(name, Name.data(), Name.size());
     name[Name.size()] = '\0';
     File_Problem problem = Open_Existing(name, Mode, pending.Descriptor);
@@ -171,7 +186,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       }
       if (problem == File_Problem::EXISTS) problem = Open_Existing(name, Mode, pending.Descriptor);
     }
-    if (problem != File_Problem::NONE) Raise_Name_Error(problem, Name);
+    if (problem != File_Problem::NONE)
+      Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
   }
   File_Identity identity = Identity_Of(pending.Descriptor);
   // The open stands whatever the name resolves to: a name whose folders
@@ -190,7 +206,7 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
     stream = sharer->Stream;
   } else {
     stream = pending.Stream = Stream_Over(pending.Descriptor, Mode);
-    if (stream == nullptr) Raise_At(Failure_Kind::USE_ERROR);
+    if (stream == nullptr) Raise_Use_Error("no stream over the file", errno);
   }
 
   // Step 3: the record and what it holds.
@@ -229,14 +245,14 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       if (std::fflush(stream) != 0 || !Apply_Buffering(*f, form.Buffer_Mode)) {
         Leave_Sharers(*f);
         f->Buffer = nullptr;  // the sharer's
-        Raise_At(Failure_Kind::USE_ERROR);
+        Raise_Use_Error("buffering cannot be set");
       }
     }
   } else {
-    if (!Apply_Buffering(*f, form.Buffer_Mode)) Raise_At(Failure_Kind::USE_ERROR);
+    if (!Apply_Buffering(*f, form.Buffer_Mode)) Raise_Use_Error("buffering cannot be set");
     if (Mode == File_Mode::OUT_FILE && f->Is_Regular_File && pending.Created == nullptr &&
         !Empty_File(stream))
-      Raise_Name_Error(File_Problem::NOT_PERMITTED, full);
+      Raise_Name_Error(File_Problem::NOT_PERMITTED, full, "cannot be emptied", errno);
   }
 
   // A named file has nothing to do with the standard streams: they are still
@@ -259,21 +275,21 @@ void Open(File_Type& File, File_Mode Mode, std::string_view Name, std::string_vi
 
 void Reset(File_Type& File, File_Mode Mode) {
   Check_File_Open(File);
-  if (Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  if (Mode == File_Mode::INOUT_FILE) Raise_Use_Error("INOUT_FILE: a text channel reads or writes");
   Text_AFCB& f = *File.Record();
   // A standard channel, or one over the program's own stream, has no name
   // to open again: it keeps its stream and its mode.
   bool named = !f.Is_Standard_Channel && f.Name != nullptr;
-  if (!named && Mode != f.Mode) Raise_At(Failure_Kind::USE_ERROR);
+  if (!named && Mode != f.Mode) Raise_Use_Error("no file name to open in another mode");
   // Another channel writes to the same stream: it cannot be taken away.
-  if (named && f.Next_Sharer != nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  if (named && f.Next_Sharer != nullptr) Raise_Use_Error("stream shared with another channel");
   {
     Channel_Guard guard(f);
     Terminate_Line(f);
     if (!named) {
       if (f.Mode != File_Mode::IN_FILE && f.Buffer_Mode != Buffering::NONE &&
           std::fflush(f.Stream) != 0)
-        Raise_At(Failure_Kind::DEVICE_ERROR);
+        Raise_Refused("flush refused", errno);
       Fresh_Counters(f);
       return;
     }
@@ -283,12 +299,13 @@ void Reset(File_Type& File, File_Mode Mode) {
   // longer be opened leaves the channel as it was.
   int descriptor = -1;
   File_Problem problem = Open_Existing(f.Name, Mode, descriptor);
-  if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name);
+  if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name, "cannot open", errno);
   File_Identity identity = Identity_Of(descriptor);
   std::FILE* stream = Stream_Over(descriptor, Mode);
   if (stream == nullptr) {
+    const int error = errno;
     Close_Descriptor(descriptor);
-    Raise_At(Failure_Kind::USE_ERROR);
+    Raise_Use_Error("no stream over the file", error);
   }
   Global_Lock_Guard lock;
   // The name may now be another file's.
@@ -296,15 +313,18 @@ void Reset(File_Type& File, File_Mode Mode) {
   if (f.Temp_Entry != nullptr) f.Temp_Entry->Identity = identity;
   // Its buffer is ours, and goes to the new stream once the old one is closed.
   int close_result = std::fclose(f.Stream);
+  const int close_error = errno;
   f.Stream = stream;
   f.Mode = Mode;
   f.Is_Regular_File = Is_Regular_Stream(stream);
   Fresh_Counters(f);
   bool buffered = Apply_Buffering(f, f.Buffer_Mode);
   bool emptied = Mode != File_Mode::OUT_FILE || !f.Is_Regular_File || Empty_File(stream);
-  if (close_result != 0) Raise_At(Failure_Kind::DEVICE_ERROR);
-  if (!buffered) Raise_At(Failure_Kind::USE_ERROR);
-  if (!emptied) Raise_Name_Error(File_Problem::NOT_PERMITTED, f.Name);
+  const int empty_error = errno;
+  if (close_result != 0) Raise_Refused("close refused", close_error);
+  if (!buffered) Raise_Use_Error("buffering cannot be set");
+  if (!emptied)
+    Raise_Name_Error(File_Problem::NOT_PERMITTED, f.Name, "cannot be emptied", empty_error);
 }
 
 void Reset(File_Type& File) {
@@ -315,9 +335,9 @@ void Reset(File_Type& File) {
 void Delete(File_Type& File) {
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
-  if (f.Is_Standard_Channel || f.Name == nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  if (f.Is_Standard_Channel || f.Name == nullptr) Raise_Use_Error("no file name to delete");
   // The other channel on the file would write to nothing.
-  if (f.Next_Sharer != nullptr) Raise_At(Failure_Kind::USE_ERROR);
+  if (f.Next_Sharer != nullptr) Raise_Use_Error("stream shared with another channel");
   // A temporary file goes with its channel.
   bool temporary = f.Temp_Entry != nullptr;
   // The name it was opened by, removed once the stream is closed: a link, not
@@ -329,15 +349,18 @@ void Delete(File_Type& File) {
   bool temporary_removed = false;
   std::exception_ptr closing;
   try {
-    Close_Channel(File, &temporary_removed);
+    Close_Channel(File, &temporary_removed, true, Check_Location::current());
   } catch (...) {
     // A failed line mark leaves the channel open, and the file with it.
     if (File) throw;
     closing = std::current_exception();
   }
   bool removed = temporary ? temporary_removed : Remove_File(name);
+  const int remove_error = temporary ? 0 : errno;
   if (closing) std::rethrow_exception(closing);
-  if (!removed) Raise_About(Failure_Kind::USE_ERROR, "cannot be removed", {name, length});
+  if (!removed)
+    Raise_About(Failure_Kind::USE_ERROR, "cannot be removed", {name, length},
+                Failure_Reason{"cannot be removed", {}, remove_error});
 }
 
 std::string_view Form(File_Type File) {
@@ -362,17 +385,18 @@ bool Stream_Was_Read(const Text_AFCB& File) noexcept {
 
 void Set_Buffering(File_Type File, Buffering Mode) {
   if (Mode != Buffering::NONE && Mode != Buffering::LINE && Mode != Buffering::FULL)
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"no such buffering"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
   Global_Lock_Guard lock;
   Channel_Guard guard(f);
   // What an input stream has read ahead into its buffer cannot be kept
   // across a change of buffering: refused rather than dropped.
-  if (f.Mode == File_Mode::IN_FILE && Stream_Was_Read(f)) Raise_At(Failure_Kind::USE_ERROR);
+  if (f.Mode == File_Mode::IN_FILE && Stream_Was_Read(f))
+    Raise_Use_Error("input already read: its buffer would be lost");
   if (f.Mode != File_Mode::IN_FILE && std::fflush(f.Stream) != 0)
-    Raise_At(Failure_Kind::DEVICE_ERROR);
-  if (!Apply_Buffering(f, Mode)) Raise_At(Failure_Kind::USE_ERROR);
+    Raise_Refused("flush refused", errno);
+  if (!Apply_Buffering(f, Mode)) Raise_Use_Error("buffering cannot be set");
 }
 
 Buffering Buffering_Of(File_Type File) {

@@ -7,6 +7,7 @@
 // textio.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <vesk/runtime/failure.hpp>
@@ -20,7 +21,7 @@ namespace vesk::textio::detail {
 // One write of bytes as stored; a refused one is DEVICE_ERROR.
 inline void Write_Stored(Text_AFCB& File, const char* Block, std::size_t Size) {
   if (Stream_Write(Block, Size, File.Stream) != 1) [[unlikely]]
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_At(Failure_Kind::DEVICE_ERROR, Failure_Reason{"write refused", {}, errno});
 }
 
 inline void Write_Stored_Line_Mark(Text_AFCB& File) {
@@ -51,8 +52,9 @@ inline void Write_Translated(Text_AFCB& File, const char* Block, std::size_t Siz
 inline int Stream_Byte(Text_AFCB& File) {
   const int c = Unlocked_Getc(File.Stream);
   if (c == EOF && std::ferror(File.Stream)) [[unlikely]] {
+    const int error = errno;
     std::clearerr(File.Stream);
-    Raise_At(Failure_Kind::DEVICE_ERROR);
+    Raise_At(Failure_Kind::DEVICE_ERROR, Failure_Reason{"read refused", {}, error});
   }
   return c;
 }

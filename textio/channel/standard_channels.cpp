@@ -128,7 +128,8 @@ void Set_Up_On_First_Use() noexcept {
 void Create_Standard_Channels() {
   Global_Lock_Guard lock;
   if (Standard_Built) return;
-  if (!Set_Up_Standard_Channels(true)) Raise_At(Failure_Kind::USE_ERROR);
+  if (!Set_Up_Standard_Channels(true))
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
 }
 
 }  // namespace vesk::textio

@@ -9,7 +9,9 @@ namespace vesk::textio {
 
 File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   // Text channels read or write; there is no text channel for both.
-  if (Stream == nullptr || Mode == File_Mode::INOUT_FILE) Raise_At(Failure_Kind::USE_ERROR);
+  if (Stream == nullptr) Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"no stream"});
+  if (Mode == File_Mode::INOUT_FILE)
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"INOUT_FILE: a text channel reads or writes"});
   auto* f = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
   f->Stream = Stream;
   f->Mode = Mode;

@@ -9,6 +9,7 @@
 // the page of that line. The end of the file ends the last line and page.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <vesk/runtime/failure.hpp>
 
@@ -21,19 +22,21 @@ inline constexpr int Page_Mark = '\f';
 // What Next_Char gives at the end of a line (and of the file).
 inline constexpr int No_Char = -1;
 
-inline void Check_Read_Status(File_Type File) {
+// As Check_Write_Status: the location is the operation's own.
+inline void Check_Read_Status(File_Type File, Check_Location Where = Check_Location::current()) {
   if (!File) [[unlikely]]
-    Raise_At(Failure_Kind::STATUS_ERROR);
+    Raise_Not_Open(Where);
   if (File.Record()->Mode != File_Mode::IN_FILE) [[unlikely]]
-    Raise_At(Failure_Kind::MODE_ERROR);
+    Raise_Open_For_Output(Where);
 }
 
 // A failed read of File's stream: DEVICE_ERROR, raised once. The error
 // flag is cleared, so that a transient failure (EAGAIN, EINTR) does not
 // turn the later reads and the real end of the file into failures too.
 [[noreturn]] inline void Raise_Read_Failure(Text_AFCB& File) {
+  const int error = errno;
   std::clearerr(File.Stream);
-  Raise_At(Failure_Kind::DEVICE_ERROR);
+  Raise_Refused("read refused", error);
 }
 
 // The next byte of the stream, or EOF at its end; a failed read is
@@ -77,6 +80,7 @@ class Byte_Ahead_Returned {
  public:
   explicit Byte_Ahead_Returned(Text_AFCB& File) noexcept : file_(File) {}
   ~Byte_Ahead_Returned() {
+    // The stream has been read, translated or not (Set_Buffering asks).
     file_.Read_Stream = file_.Stream;
     if constexpr (Stores_Line_Mark_As_CR_LF) {
       if (file_.Is_CR_LF_Translated) {
@@ -138,7 +142,7 @@ inline int Next_Char(Text_AFCB& File) {
 // Takes the character that Next_Char gave.
 inline void Take_Char(Text_AFCB& File) {
   if (File.Col == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("column");
   Read_Byte(File);
   ++File.Col;
 }
@@ -147,7 +151,7 @@ inline void Take_Char(Text_AFCB& File) {
 // Next_Char would: the step of a loop over the characters of a line.
 inline int Take_Then_Next(Text_AFCB& File) {
   if (File.Col == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last("column");
   ++File.Col;
   // The byte taken is the one held ahead: the next comes from the stream.
   File.Byte_Ahead = Text_AFCB::No_Byte_Ahead;
@@ -189,7 +193,7 @@ inline void Pass_Line_End(Text_AFCB& File) {
   if (!File.Line_Mark_Pending && Peek_Byte(File) != EOF) Read_Marks_Ahead(File);
   const bool page = File.Page_Mark_Pending;
   if (page ? File.Page == Count_Last : File.Line == Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    Raise_Count_Past_Last(page ? "page" : "line");
   File.Line_Mark_Pending = false;
   File.Page_Mark_Pending = false;
   File.Col = 1;

@@ -6,16 +6,18 @@
 
 #include "textio/input/input_stream.hpp"
 #include "textio/input/literal_get.hpp"
+#include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
 
 namespace vesk::textio::detail {
 namespace {
 
-// The magnitude of a complete integer literal and its sign; false when it
-// has no value (a base outside 2 .. 16, a digit not below the base) or the
-// magnitude passes 2^64 - 1.
-bool Integer_Value(const Literal_Text& Literal, bool& Negative, std::uint64_t& Magnitude) {
+// The magnitude of a complete integer literal and its sign, or why it has
+// none: a base outside 2 .. 16, a digit not below the base, a magnitude past
+// 2^64 - 1.
+Literal_Problem Integer_Value(const Literal_Text& Literal, bool& Negative,
+                              std::uint64_t& Magnitude) noexcept {
   constexpr std::uint64_t Last = std::numeric_limits<std::uint64_t>::max();
   if (Literal.Plain) {
     // Most literals are a sign and decimal digits: their value is taken as
@@ -28,105 +30,183 @@ bool Integer_Value(const Literal_Text& Literal, bool& Negative, std::uint64_t& M
     // Any 19 digits fit; past them each digit is checked.
     for (std::size_t digits = 0; text != end && *text != 'E' && *text != 'e'; ++text, ++digits) {
       const auto d = static_cast<unsigned>(*text - '0');
-      if (digits >= 19 && (m > Last / 10 || (m == Last / 10 && d > Last % 10))) return false;
+      if (digits >= 19 && (m > Last / 10 || (m == Last / 10 && d > Last % 10)))
+        return negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
       m = m * 10 + d;
     }
     if (text == end) {
       Negative = negative;
       Magnitude = m;
-      return true;
+      return Literal_Problem::None;
     }
   }
   Literal_Parts parts;
   Split_Literal(Literal.Text, Literal.Length, parts);
-  if (parts.Base_Too_Large || parts.Base < 2) return false;
+  if (parts.Base_Too_Large || parts.Base < 2) return Literal_Problem::Bad_Base;
+  for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
+    if (parts.Digits[i] >= parts.Base) return Literal_Problem::Bad_Digit;
+  }
+  const Literal_Problem overflow =
+      parts.Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
   std::uint64_t m = 0;
   for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
     const unsigned d = parts.Digits[i];
-    if (d >= parts.Base) return false;
-    if (m > (Last - d) / parts.Base) return false;
+    if (m > (Last - d) / parts.Base) return overflow;
     m = m * parts.Base + d;
   }
   // 0E99999 is 0; any other value past 64 factors of 2 or more overflows.
   for (long e = 0; e < parts.Exponent && m != 0; ++e) {
-    if (m > Last / parts.Base) return false;
+    if (m > Last / parts.Base) return overflow;
     m *= parts.Base;
   }
   Negative = parts.Negative;
   Magnitude = m;
-  return true;
+  return Literal_Problem::None;
 }
 
 template <typename T>
-T Integer_Of(const Literal_Text& Literal) {
+Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
   bool negative = false;
   std::uint64_t magnitude = 0;
-  if (!Integer_Value(Literal, negative, magnitude)) Raise_At(Failure_Kind::DATA_ERROR);
+  const Literal_Problem problem = Integer_Value(Literal, negative, magnitude);
+  if (problem != Literal_Problem::None) return problem;
   using U = std::make_unsigned_t<T>;
   constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
   if (!negative || magnitude == 0) {
-    if (magnitude > Max) Raise_At(Failure_Kind::DATA_ERROR);
-    return static_cast<T>(magnitude);
+    if (magnitude > Max) return Literal_Problem::Above_Range;
+    Item = static_cast<T>(magnitude);
+    return Literal_Problem::None;
   }
   // The most negative value's magnitude is one more than the largest value.
-  if (!std::numeric_limits<T>::is_signed || magnitude > Max + 1) Raise_At(Failure_Kind::DATA_ERROR);
-  return static_cast<T>(static_cast<U>(0) - static_cast<U>(magnitude));
+  if (!std::numeric_limits<T>::is_signed || magnitude > Max + 1)
+    return Literal_Problem::Below_Range;
+  Item = static_cast<T>(static_cast<U>(0) - static_cast<U>(magnitude));
+  return Literal_Problem::None;
 }
 
 template <typename T>
-void Get_Integer(File_Type File, T& Item, int Width) {
-  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(File, Item, Width);
+void Get_Integer(File_Type File, T& Item, int Width, Check_Location Where) {
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(File, Item, Width, Where);
 }
 
 template <typename T>
-void Get_Integer(std::string_view From, T& Item, std::size_t& Last) {
-  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item, Last);
+Parse_Result Parse_Integer(std::string_view From, T& Item) noexcept {
+  return Parse_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item);
+}
+
+template <typename T>
+void Get_Integer(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item, Last, Where);
 }
 
 }  // namespace
+
+template <typename T>
+void Raise_Narrowing(bool Negative, std::uint64_t Magnitude, Check_Location Where) {
+  // "-" + 20 digits of 2^64 - 1.
+  char text[21];
+  std::size_t n = 0;
+  if (Negative) text[n++] = '-';
+  char digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + Magnitude % 10);
+    Magnitude /= 10;
+  } while (Magnitude != 0);
+  while (count != 0) text[n++] = digits[--count];
+  const Literal_Problem problem =
+      Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
+  Raise_Literal_Problem(problem, Problem_Words<T>(problem), {text, n}, Where);
+}
+
+// Every integer type's, so that the narrowing Get links for whichever of them
+// are narrow on this platform.
+template void Raise_Narrowing<signed char>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<unsigned char>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<short>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<unsigned short>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<int>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<unsigned>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<long>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<unsigned long>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<long long>(bool, std::uint64_t, Check_Location);
+template void Raise_Narrowing<unsigned long long>(bool, std::uint64_t, Check_Location);
+
 }  // namespace vesk::textio::detail
 
 namespace vesk::textio {
 
 using detail::Current_In;
 using detail::Get_Integer;
+using detail::Parse_Integer;
 using detail::Selected;
 
 void Get(File_Type File, std::int32_t& Item, Field Width) {
-  Get_Integer(File, Item, Width);
+  Get_Integer(File, Item, Width, Check_Location::current());
 }
 void Get(File_Type File, std::int64_t& Item, Field Width) {
-  Get_Integer(File, Item, Width);
+  Get_Integer(File, Item, Width, Check_Location::current());
 }
 void Get(File_Type File, std::uint32_t& Item, Field Width) {
-  Get_Integer(File, Item, Width);
+  Get_Integer(File, Item, Width, Check_Location::current());
 }
 void Get(File_Type File, std::uint64_t& Item, Field Width) {
-  Get_Integer(File, Item, Width);
+  Get_Integer(File, Item, Width, Check_Location::current());
 }
 void Get(std::int32_t& Item, Field Width) {
-  Get_Integer(Selected(Current_In), Item, Width);
+  Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(std::int64_t& Item, Field Width) {
-  Get_Integer(Selected(Current_In), Item, Width);
+  Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(std::uint32_t& Item, Field Width) {
-  Get_Integer(Selected(Current_In), Item, Width);
+  Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(std::uint64_t& Item, Field Width) {
-  Get_Integer(Selected(Current_In), Item, Width);
+  Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(std::string_view From, std::int32_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last);
+  Get_Integer(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, std::int64_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last);
+  Get_Integer(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last);
+  Get_Integer(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last);
+  Get_Integer(From, Item, Last, Check_Location::current());
+}
+
+Parse_Result Parse(std::string_view From, signed char& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, unsigned char& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, short& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, int& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, unsigned& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, long& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, unsigned long& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, long long& Item) noexcept {
+  return Parse_Integer(From, Item);
+}
+Parse_Result Parse(std::string_view From, unsigned long long& Item) noexcept {
+  return Parse_Integer(From, Item);
 }
 
 }  // namespace vesk::textio

@@ -1,33 +1,71 @@
 // A literal taken from a channel or a string and converted to the caller's
-// type: the one road of every numeric Get. Internal to textio.
+// type: the one road of every numeric Get and Parse. Internal to textio.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/parse_result.hpp>
 
 #include "textio/input/input_stream.hpp"
+#include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_read.hpp"
 
 namespace vesk::textio::detail {
 
-// Of converts the literal's text or raises DATA_ERROR; Item is left as it was
-// by any failure.
+// Of converts the literal's text, or gives the problem, setting Item only on
+// success: Item is left as it was by any failure. Where is the public
+// operation's own.
 template <Literal_Kind Kind, auto Of, typename T>
-void Get_Literal(File_Type File, T& Item, int Width) {
-  Check_Read_Status(File);
+void Get_Literal(File_Type File, T& Item, int Width, Check_Location Where) {
+  Check_Read_Status(File, Where);
   Text_AFCB& f = *File.Record();
   Literal_Text literal;
   Input_Guard guard(f);
   Read_Literal(f, Kind, Width, literal);
-  Item = Of(literal);
+  const Literal_Problem problem = Of(literal, Item);
+  if (problem != Literal_Problem::None) [[unlikely]]
+    Raise_Literal_Problem(problem, Problem_Words<T>(problem), {literal.Text, literal.Length},
+                          Where);
+}
+
+// The string form, without a raise: the core of Parse and of Get's string
+// form, which raises what it gives. Of sets Item only on success; Last is
+// how far From was read.
+template <Literal_Kind Kind, auto Of, typename T>
+Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) noexcept {
+  Literal_Text literal;
+  const Literal_Read read = Read_Literal(From, Kind, literal);
+  Last = read.Last;
+  if (read.Problem != Literal_Problem::None) [[unlikely]]
+    return read.Problem;
+  return Of(literal, Item);
 }
 
 template <Literal_Kind Kind, auto Of, typename T>
-void Get_Literal(std::string_view From, T& Item, std::size_t& Last) {
-  Literal_Text literal;
-  const std::size_t last = Read_Literal(From, Kind, literal);
-  Item = Of(literal);
+Parse_Result Parse_Literal(std::string_view From, T& Item) noexcept {
+  std::size_t last = 0;
+  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  if (problem != Literal_Problem::None) [[unlikely]]
+    return {last, Problem_Kind(problem), Problem_Words<T>(problem)};
+  return {last, {}, {}};
+}
+
+// The raise of Get's string form, its reason quoting the offending text.
+template <typename T>
+[[noreturn]] [[gnu::noinline]] void Raise_Read_Problem(Literal_Problem Problem,
+                                                       std::string_view From,
+                                                       Check_Location Where) {
+  Raise_Literal_Problem(Problem, Problem_Words<T>(Problem), Offending_Text(From), Where);
+}
+
+template <Literal_Kind Kind, auto Of, typename T>
+void Get_Literal(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+  std::size_t last = 0;
+  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  if (problem != Literal_Problem::None) [[unlikely]]
+    Raise_Read_Problem<T>(problem, From, Where);
   Last = last;
 }
 

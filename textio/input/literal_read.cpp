@@ -1,6 +1,7 @@
 #include "textio/input/literal_read.hpp"
 
 #include <vesk/runtime/failure.hpp>
+#include <vesk/textio/parse_result.hpp>
 
 #include "textio/input/input_stream.hpp"
 
@@ -20,27 +21,41 @@ constexpr bool Takes(Literal_Scanner& Scanner, int C) noexcept {
   return (Is_Digit(C) && Scanner.Takes_Digits()) || Scanner.Accept(static_cast<char>(C));
 }
 
-// Takes the literal at the start of Text; returns its length.
-std::size_t Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kind,
-                      Literal_Text& Literal) {
+// Takes the literal at the start of Text, of Length characters; Taken is
+// then the number of characters taken.
+Literal_Problem Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kind,
+                          Literal_Text& Literal, std::size_t& Taken) noexcept {
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
   while (n < Length && Takes(scanner, Text[n])) {
-    if (n == Max_Literal) Raise_At(Failure_Kind::DATA_ERROR);
+    if (n == Max_Literal) {
+      Taken = n;
+      return Literal_Problem::Too_Long;
+    }
     Literal.Text[n] = Text[n];
     ++n;
   }
-  if (!scanner.Complete()) Raise_At(Failure_Kind::DATA_ERROR);
+  Taken = n;
+  if (!scanner.Complete()) return Literal_Problem::Not_A_Literal;
   Literal.Length = n;
   Literal.Plain = scanner.Plain();
-  return n;
+  return Literal_Problem::None;
+}
+
+[[noreturn]] void Raise_Problem(Literal_Problem Problem, std::string_view Text) {
+  Raise_Literal_Problem(Problem, Problem_Words<int>(Problem), Text);
 }
 
 }  // namespace
 
+void Raise_Literal_Problem(Literal_Problem Problem, std::string_view Words, std::string_view Text,
+                           Check_Location Where) {
+  Raise_At(Problem_Kind(Problem), Failure_Reason{Words, Text}, {}, Where);
+}
+
 void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& Literal) {
   if (Width > 0) {
-    if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR);
+    if (At_File_End(File)) Raise_Problem(Literal_Problem::End, {});
     // Field: at most 255 characters, the widest Field.
     char field[255];
     std::size_t length = 0;
@@ -50,16 +65,19 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
     }
     std::size_t i = 0;
     while (i < length && Is_Blank(field[i])) ++i;
-    i += Scan_Text(field + i, length - i, Kind, Literal);
-    for (; i < length; ++i) {
-      if (!Is_Blank(field[i])) Raise_At(Failure_Kind::DATA_ERROR);
+    const std::string_view text(field + i, length - i);
+    std::size_t taken = 0;
+    const Literal_Problem problem = Scan_Text(field + i, length - i, Kind, Literal, taken);
+    if (problem != Literal_Problem::None) Raise_Problem(problem, text);
+    for (i += taken; i < length; ++i) {
+      if (!Is_Blank(field[i])) Raise_Problem(Literal_Problem::Not_Blanks, text);
     }
     return;
   }
   for (;;) {
     const int c = Next_Char(File);
     if (c == No_Char) {
-      if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR);
+      if (At_File_End(File)) Raise_Problem(Literal_Problem::End, {});
       Pass_Line_End(File);
     } else if (Is_Blank(static_cast<char>(c))) {
       Take_Char(File);
@@ -69,20 +87,45 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
   }
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
-  for (int c = Next_Char(File); c != No_Char && Takes(scanner, c); c = Take_Then_Next(File)) {
-    if (n == Max_Literal) Raise_At(Failure_Kind::DATA_ERROR);
+  int c = Next_Char(File);
+  for (; c != No_Char && Takes(scanner, c); c = Take_Then_Next(File)) {
+    if (n == Max_Literal) Raise_Problem(Literal_Problem::Too_Long, {Literal.Text, n});
     Literal.Text[n++] = static_cast<char>(c);
   }
-  if (!scanner.Complete()) Raise_At(Failure_Kind::DATA_ERROR);
+  if (!scanner.Complete()) [[unlikely]] {
+    // What was taken, and the character that stopped it, which is not.
+    if (c != No_Char && n < Max_Literal) Literal.Text[n++] = static_cast<char>(c);
+    Raise_Problem(Literal_Problem::Not_A_Literal, {Literal.Text, n});
+  }
   Literal.Length = n;
   Literal.Plain = scanner.Plain();
 }
 
-std::size_t Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal) {
+Literal_Read Read_Literal(std::string_view From, Literal_Kind Kind,
+                          Literal_Text& Literal) noexcept {
   std::size_t i = 0;
   while (i < From.size() && (Is_Blank(From[i]) || Is_Mark(From[i]))) ++i;
-  if (i == From.size()) Raise_At(Failure_Kind::END_ERROR);
-  return i + Scan_Text(From.data() + i, From.size() - i, Kind, Literal);
+  if (i == From.size()) return {i, Literal_Problem::End};
+  std::size_t taken = 0;
+  const Literal_Problem problem = Scan_Text(From.data() + i, From.size() - i, Kind, Literal, taken);
+  return {i + taken, problem};
+}
+
+std::string_view Offending_Text(std::string_view From) noexcept {
+  std::size_t i = 0;
+  while (i < From.size() && (Is_Blank(From[i]) || Is_Mark(From[i]))) ++i;
+  std::size_t end = i;
+  while (end < From.size() && !Is_Blank(From[end]) && !Is_Mark(From[end])) ++end;
+  return {From.data() + i, end - i};
+}
+
+}  // namespace vesk::textio::detail
+
+namespace vesk::textio::detail {
+
+void Raise_Parse_Failure(const Parse_Result& Result, std::string_view From, Check_Location Where) {
+  Raise_At(Result.Kind.value_or(Failure_Kind::DATA_ERROR),
+           Failure_Reason{Result.Reason, Offending_Text(From)}, {}, Where);
 }
 
 }  // namespace vesk::textio::detail

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vesk/runtime/failure.hpp>
 
 #include "textio/channel/record.hpp"
+#include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_scan.hpp"
 
 namespace vesk::textio::detail {
@@ -20,11 +22,26 @@ struct Literal_Text {
 // characters that begins a literal (END_ERROR at the end of the file).
 // Width above 0: takes up to Width characters of the current line, which
 // must be blanks, a literal, blanks. DATA_ERROR unless a whole literal was
-// taken. Under the caller's Channel_Guard.
+// taken, with what was taken in its reason. Under the caller's Channel_Guard.
 void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& Literal);
 
-// The same on From, treated as a file whose end is the string's end: returns
-// the number of characters up to and including the literal's last.
-std::size_t Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal);
+// The same on From, treated as a file whose end is the string's end, and
+// without a raise: Last is the number of characters up to and including the
+// literal's last, or on a problem those passed and taken. Returned whole, in
+// two registers.
+struct Literal_Read {
+  std::size_t Last;
+  Literal_Problem Problem;
+};
+Literal_Read Read_Literal(std::string_view From, Literal_Kind Kind, Literal_Text& Literal) noexcept;
+
+// What a reason quotes of a string that Read_Literal refused: from the first
+// character after blanks and marks to the next blank or mark.
+std::string_view Offending_Text(std::string_view From) noexcept;
+
+// A DATA_ERROR or END_ERROR for Problem, the offending text in its reason.
+[[noreturn]] void Raise_Literal_Problem(Literal_Problem Problem, std::string_view Words,
+                                        std::string_view Text,
+                                        Check_Location Where = Check_Location::current());
 
 }  // namespace vesk::textio::detail

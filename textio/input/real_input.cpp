@@ -12,6 +12,7 @@
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/input_stream.hpp"
 #include "textio/input/literal_get.hpp"
+#include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
 #include "textio/real/platform/unit_mode.hpp"
@@ -20,7 +21,7 @@ namespace vesk::textio::detail {
 namespace {
 
 template <typename T>
-T Real_Of(const Literal_Text& Literal) {
+Literal_Problem Real_Of(const Literal_Text& Literal, T& Item) noexcept {
   // The caller's rounding, precision and traps would change the digits'
   // value: the conversion has its own mode, and gives the caller's back.
   const Nearest_Mode<T> mode;
@@ -33,14 +34,17 @@ T Real_Of(const Literal_Text& Literal) {
       const bool negative = *text == '-';
       if (*text == '+' || *text == '-') ++text;
       T value{};
-      if (decimal_rounding::Read_Plain(text, end, value)) return negative ? -value : value;
+      if (decimal_rounding::Read_Plain(text, end, value)) {
+        Item = negative ? -value : value;
+        return Literal_Problem::None;
+      }
     }
   }
   Literal_Parts parts;
   Split_Literal(Literal.Text, Literal.Length, parts);
-  if (parts.Base_Too_Large || parts.Base < 2) Raise_At(Failure_Kind::DATA_ERROR);
+  if (parts.Base_Too_Large || parts.Base < 2) return Literal_Problem::Bad_Base;
   for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
-    if (parts.Digits[i] >= parts.Base) Raise_At(Failure_Kind::DATA_ERROR);
+    if (parts.Digits[i] >= parts.Base) return Literal_Problem::Bad_Digit;
   }
   const long scale = parts.Exponent - static_cast<long>(parts.Fraction_Digits);
   T value{};
@@ -58,18 +62,25 @@ T Real_Of(const Literal_Text& Literal) {
     fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
            Rounded_Range::In_Range;
   }
-  if (!fits) Raise_At(Failure_Kind::DATA_ERROR);
-  return parts.Negative ? -value : value;
+  // Past the largest finite value, of either sign.
+  if (!fits) return parts.Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
+  Item = parts.Negative ? -value : value;
+  return Literal_Problem::None;
 }
 
 template <typename T>
-void Get_Real(File_Type File, T& Item, int Width) {
-  Get_Literal<Literal_Kind::Real, Real_Of<T>>(File, Item, Width);
+void Get_Real(File_Type File, T& Item, int Width, Check_Location Where) {
+  Get_Literal<Literal_Kind::Real, Real_Of<T>>(File, Item, Width, Where);
 }
 
 template <typename T>
-void Get_Real(std::string_view From, T& Item, std::size_t& Last) {
-  Get_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item, Last);
+Parse_Result Parse_Real(std::string_view From, T& Item) noexcept {
+  return Parse_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item);
+}
+
+template <typename T>
+void Get_Real(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+  Get_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item, Last, Where);
 }
 
 }  // namespace
@@ -82,31 +93,41 @@ using detail::Get_Real;
 using detail::Selected;
 
 void Get(File_Type File, float& Item, Field Width) {
-  Get_Real(File, Item, Width);
+  Get_Real(File, Item, Width, Check_Location::current());
 }
 void Get(File_Type File, double& Item, Field Width) {
-  Get_Real(File, Item, Width);
+  Get_Real(File, Item, Width, Check_Location::current());
 }
 void Get(File_Type File, long double& Item, Field Width) {
-  Get_Real(File, Item, Width);
+  Get_Real(File, Item, Width, Check_Location::current());
 }
 void Get(float& Item, Field Width) {
-  Get_Real(Selected(Current_In), Item, Width);
+  Get_Real(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(double& Item, Field Width) {
-  Get_Real(Selected(Current_In), Item, Width);
+  Get_Real(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(long double& Item, Field Width) {
-  Get_Real(Selected(Current_In), Item, Width);
+  Get_Real(Selected(Current_In), Item, Width, Check_Location::current());
 }
 void Get(std::string_view From, float& Item, std::size_t& Last) {
-  Get_Real(From, Item, Last);
+  Get_Real(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, double& Item, std::size_t& Last) {
-  Get_Real(From, Item, Last);
+  Get_Real(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, long double& Item, std::size_t& Last) {
-  Get_Real(From, Item, Last);
+  Get_Real(From, Item, Last, Check_Location::current());
+}
+
+Parse_Result Parse(std::string_view From, float& Item) noexcept {
+  return detail::Parse_Real(From, Item);
+}
+Parse_Result Parse(std::string_view From, double& Item) noexcept {
+  return detail::Parse_Real(From, Item);
+}
+Parse_Result Parse(std::string_view From, long double& Item) noexcept {
+  return detail::Parse_Real(From, Item);
 }
 
 }  // namespace vesk::textio

@@ -29,7 +29,7 @@ char Get_Char(Text_AFCB& File) {
       Take_Char(File);
       return static_cast<char>(c);
     }
-    if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR);
+    if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
     Pass_Line_End(File);
   }
 }
@@ -43,7 +43,8 @@ void Skip_Lines(Text_AFCB& File, Count Spacing) {
     }
     // Where only marks are left, the file has ended (End_Of_File): unless
     // this line has characters read, which the end of the file ends.
-    if (At_File_End(File) && File.Col == 1 && !taken) Raise_At(Failure_Kind::END_ERROR);
+    if (At_File_End(File) && File.Col == 1 && !taken)
+      Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
     Pass_Line_End(File);
   }
 }
@@ -55,7 +56,7 @@ void Skip_To_Col(Text_AFCB& File, Count To) {
   // later one.
   for (;;) {
     if (At_Line_End(File)) {
-      if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR);
+      if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
       Pass_Line_End(File);
     } else if (File.Col == To) {
       return;
@@ -105,7 +106,7 @@ void Get_Line(File_Type File, std::span<char> Item, std::size_t& Last) {
   Input_Guard guard(f);
   Last = 0;
   if (Item.empty()) return;
-  if (At_File_End(f)) Raise_At(Failure_Kind::END_ERROR);
+  if (At_File_End(f)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
   for (;;) {
     if (Last == Item.size()) return;
     const int c = Next_Char(f);
@@ -121,7 +122,8 @@ void Get_Line(std::span<char> Item, std::size_t& Last) {
 }
 
 void Skip_Line(File_Type File, Positive_Count Spacing) {
-  if (Spacing < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (Spacing < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"spacing below 1"}, Explicit_Raise);
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Input_Guard guard(f);
@@ -137,7 +139,8 @@ void Skip_Page(File_Type File) {
   Text_AFCB& f = *File.Record();
   Input_Guard guard(f);
   // As for Skip_Line: the end of the file ends a line with characters read.
-  if (At_File_End(f) && f.Col == 1) Raise_At(Failure_Kind::END_ERROR);
+  if (At_File_End(f) && f.Col == 1)
+    Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
   for (;;) {
     while (Next_Char(f) != No_Char) detail::Read_Byte(f);
     if (At_Page_End(f)) break;
@@ -145,7 +148,7 @@ void Skip_Page(File_Type File) {
   }
   // The page mark, or the end of the file that ends the last page.
   if (f.Page == detail::Count_Last) [[unlikely]]
-    Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+    detail::Raise_Count_Past_Last("page");
   if (!f.Line_Mark_Pending && detail::Peek_Byte(f) != EOF) detail::Read_Marks_Ahead(f);
   f.Line_Mark_Pending = false;
   f.Page_Mark_Pending = false;

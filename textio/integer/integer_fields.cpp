@@ -5,6 +5,8 @@
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>
 
+#include "textio/channel/file_layer.hpp"
+
 namespace vesk::textio::detail {
 namespace {
 
@@ -34,11 +36,13 @@ int Image(std::uint64_t Item, Field Width, Number_Base Base, char* S) noexcept {
                     : Set_Image_Width_Long_Long_Unsigned(Item, Width, S, 0);
 }
 
+// The channel is checked here, so that a failure names the integer Put.
 template <typename V>
 void Put_Field(File_Type File, V Item, Field Width, Number_Base Base) {
+  Check_Write_Status(File);
   char S[Field_Buffer];
   const int P = Image(Item, Width, Base, S);
-  Put_Item(File, std::string_view(S, static_cast<std::size_t>(P)));
+  Put_Checked_Item(*File.Record(), std::string_view(S, static_cast<std::size_t>(P)));
 }
 
 template <typename V>
@@ -54,7 +58,8 @@ void Put_String(std::span<char> To, V Item, Number_Base Base) {
   // To, so a target of any length needs no buffer of its own size.
   char S[Max_Image];
   const int P = Image(Item, 0, Base, S);
-  if (static_cast<std::size_t>(P) > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (static_cast<std::size_t>(P) > To.size())
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});
   const std::size_t Blanks = To.size() - static_cast<std::size_t>(P);
   std::memset(To.data(), ' ', Blanks);
   std::memcpy(To.data() + Blanks, S, static_cast<std::size_t>(P));

@@ -4,6 +4,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_fields.hpp>
 
+#include "textio/channel/file_layer.hpp"
 #include "textio/real/real_image.hpp"
 
 #if defined(VESK_SOFT_EXTENDED)
@@ -25,12 +26,14 @@ using Arithmetic = detail::Hardware_Extended;
 namespace Float_Aux {
 
 // The image buffer is sized by the caller's type: 767 characters, or 5190
-// for an 80-bit long double, on the stack.
+// for an 80-bit long double, on the stack. The channel is checked here, so
+// that a failure names the real Put.
 template <class T>
 void Put(File_Type File, T V, int Fore, int Aft, int Exp) {
+  detail::Check_Write_Status(File);
   char image[detail::Image_Buffer_Length_Of<T>];
   const int P = detail::Build_Real_Image<Arithmetic>(V, image, 0, Fore, Aft, Exp);
-  Put_Item(File, std::string_view(image, static_cast<std::size_t>(P)));
+  detail::Put_Checked_Item(*File.Record(), std::string_view(image, static_cast<std::size_t>(P)));
 }
 
 template <class T>
@@ -38,7 +41,8 @@ void Puts(std::span<char> To, T V, int Aft, int Exp) {
   char image[detail::Image_Buffer_Length_Of<T>];
   const std::size_t P =
       static_cast<std::size_t>(detail::Build_Real_Image<Arithmetic>(V, image, 0, 1, Aft, Exp));
-  if (P > To.size()) Raise_At(Failure_Kind::LAYOUT_ERROR);
+  if (P > To.size())
+    Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});
   std::memset(To.data(), ' ', To.size() - P);
   std::memcpy(To.data() + (To.size() - P), image, P);
 }
@@ -54,7 +58,8 @@ std::string Image_String(T V, int Fore, int Aft, int Exp) {
 
 template <class T>
 int Floating_Point_Image(T V, char* S, int P, int Digits) {
-  if (Digits < 1) Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise);
+  if (Digits < 1)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"digits below 1"}, Explicit_Raise);
   const auto c = detail::Classify(V);
   if (!c.Negative && c.Class != detail::Real_Class::NaN) S[P++] = ' ';
   return detail::Build_Real_Image<Arithmetic>(c, S, P, 1, Digits - 1, 3);

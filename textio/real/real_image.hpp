@@ -116,7 +116,8 @@ template <Direction D, Extended_Arithmetic X>
     x = step;
     scale -= Sign * 22;
   }
-  if (!within_scale(scale)) Raise_At(Failure_Kind::CONSTRAINT_ERROR);
+  if (!within_scale(scale))
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"scale out of range"});
   // At most five probes; the final correction by ten covers a rounded
   // result that lands on the wrong side of a power. A result below the
   // range needs more powers going up and fewer going down, one above it the

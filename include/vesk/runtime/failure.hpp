@@ -34,18 +34,48 @@ std::string_view Full_Name(Failure_Kind kind) noexcept;
 class Failure : public std::exception {
  public:
   static constexpr std::size_t Max_Message = 200;
+  // The words of Reason(): what was wrong (48 characters at most in ours),
+  // the offending text quoted and cut (": \"" 3 + 32 + "...\"" 4 = 39) and a
+  // failed system call's own text (": " 2 + the rest): 160 in all.
+  static constexpr std::size_t Max_Reason = 160;
 
-  // A longer message is cut to its first Max_Message characters.
+  // A longer message is cut to its first Max_Message characters, a longer
+  // reason to its first Max_Reason.
   Failure(Failure_Kind kind, std::string_view message) noexcept;
+  Failure(Failure_Kind kind, std::string_view message, std::string_view reason) noexcept;
 
   Failure_Kind Kind() const noexcept { return kind_; }
-  std::string_view Message() const noexcept { return {text_, length_}; }
+  // Where the failure was raised ("channel.cpp:120"), or the heap's words.
+  std::string_view Message() const noexcept { return {text_ + message_start_, message_length_}; }
+  // Why, in words, or empty: "not open", "not a literal: \"abc\"",
+  // "write refused: No space left on device".
+  std::string_view Reason() const noexcept { return {text_ + reason_start_, reason_length_}; }
+  // The full name, then " : " and the message when there is one, then ": "
+  // and the reason when there is one.
   const char* what() const noexcept override { return text_; }
 
  private:
+  // The longest full name 31 + " : " 3 + message 200 + ": " 2 + reason 160
+  // + NUL 1 = 397.
+  static constexpr std::size_t Max_Text = 31 + 3 + Max_Message + 2 + Max_Reason + 1;
+
   Failure_Kind kind_;
-  std::uint8_t length_;
-  char text_[Max_Message + 1];  // NUL-terminated for what()
+  std::uint8_t message_start_;
+  std::uint8_t message_length_;
+  std::uint8_t reason_length_;
+  std::uint16_t reason_start_;
+  char text_[Max_Text];
+};
+
+// Why a failure is raised, for its Reason(): what was wrong, the offending
+// text (quoted, cut to Max_Quoted characters, control characters shown as
+// '?'), and for a failed system call its error number (errno, taken at the
+// failure), whose text the system gives. Each part may be left out.
+struct Failure_Reason {
+  static constexpr std::size_t Max_Quoted = 32;
+  std::string_view Words;
+  std::string_view Text = {};
+  int System_Error = 0;
 };
 
 // Where a check stands in the source. std::source_location where the library
@@ -69,10 +99,17 @@ struct Check_Location {
 // Raises a failure of this kind and message; `where` is for the EH_DEBUG trace.
 [[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {},
                         Check_Location where = Check_Location::current());
+// The same with a reason.
+[[noreturn]] void Raise(Failure_Kind kind, std::string_view message, const Failure_Reason& reason,
+                        Check_Location where = Check_Location::current());
 
 // Raises with the location of the failing check as its message,
 // "channel.cpp:120" (the file's name, never its path), then `suffix`.
 [[noreturn]] void Raise_At(Failure_Kind kind, std::string_view suffix = {},
+                           Check_Location where = Check_Location::current());
+// The same with a reason.
+[[noreturn]] void Raise_At(Failure_Kind kind, const Failure_Reason& reason,
+                           std::string_view suffix = {},
                            Check_Location where = Check_Location::current());
 
 // Suffix of a failed range check of a value argument.

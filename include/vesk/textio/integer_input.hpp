@@ -20,6 +20,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_fields.hpp>
+#include <vesk/textio/parse_result.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -43,6 +44,24 @@ void Get(std::string_view From, std::int64_t& Item, std::size_t& Last);
 void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
 void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
 
+// Get's string form without a failure: the same literals after blanks and
+// marks, the same values, but nothing is thrown. On success, Item holds the
+// value and the result's Last is Get's Last; on bad text, a value that does
+// not fit or the end of From, Item is left as it was and the result gives
+// how far the text was read, the kind of failure Get would raise and why.
+// The shape of std::from_chars:
+//   if (auto read = Parse(text, count)) text.remove_prefix(read.Last);
+Parse_Result Parse(std::string_view From, signed char& Item) noexcept;
+Parse_Result Parse(std::string_view From, unsigned char& Item) noexcept;
+Parse_Result Parse(std::string_view From, short& Item) noexcept;
+Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept;
+Parse_Result Parse(std::string_view From, int& Item) noexcept;
+Parse_Result Parse(std::string_view From, unsigned& Item) noexcept;
+Parse_Result Parse(std::string_view From, long& Item) noexcept;
+Parse_Result Parse(std::string_view From, unsigned long& Item) noexcept;
+Parse_Result Parse(std::string_view From, long long& Item) noexcept;
+Parse_Result Parse(std::string_view From, unsigned long long& Item) noexcept;
+
 namespace detail {
 // The other integer types: read as the type of their size and sign (long
 // long as std::int64_t where that is long, short as std::int32_t), then
@@ -58,9 +77,18 @@ using Read_As =
                        std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>,
                        std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>;
 
+// DATA_ERROR for a value read that T cannot hold, the value in its reason.
+template <typename T>
+[[noreturn]] void Raise_Narrowing(bool Negative, std::uint64_t Magnitude, Check_Location Where);
+
 template <typename T, typename W>
-T Narrowed(W Value) {
-  if (!std::in_range<T>(Value)) Raise_At(Failure_Kind::DATA_ERROR);
+T Narrowed(W Value, Check_Location Where = Check_Location::current()) {
+  if (!std::in_range<T>(Value)) [[unlikely]] {
+    const bool negative = std::cmp_less(Value, 0);
+    const auto magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(Value)
+                                    : static_cast<std::uint64_t>(Value);
+    Raise_Narrowing<T>(negative, magnitude, Where);
+  }
   return static_cast<T>(Value);
 }
 }  // namespace detail
@@ -79,11 +107,10 @@ void Get(T& Item, Field Width = 0) {
 }
 template <detail::Narrow_Integer_Item T>
 void Get(std::string_view From, T& Item, std::size_t& Last) {
-  detail::Read_As<T> value;
-  std::size_t last;
-  Get(From, value, last);
-  Item = detail::Narrowed<T>(value);
-  Last = last;
+  const Parse_Result result = Parse(From, Item);
+  if (!result) [[unlikely]]
+    detail::Raise_Parse_Failure(result, From);
+  Last = result.Last;
 }
 
 // The string form's mistakes, refused with a word on why instead of a list of

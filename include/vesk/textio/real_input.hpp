@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string_view>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/parse_result.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -46,5 +47,12 @@ void Get(std::string_view, T&, L&&) {
                 "Get from a string takes Last, a std::size_t& that is set to the characters "
                 "taken, not a width: Get(From, Item, Last)");
 }
+
+// Get's string form without a failure, as Parse of the integers
+// (integer_input.hpp): "1e400" for a double gives DATA_ERROR with the reason
+// "past the largest double", Item unchanged, and throws nothing.
+Parse_Result Parse(std::string_view From, float& Item) noexcept;
+Parse_Result Parse(std::string_view From, double& Item) noexcept;
+Parse_Result Parse(std::string_view From, long double& Item) noexcept;
 
 }  // namespace vesk::textio

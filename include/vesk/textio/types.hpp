@@ -41,7 +41,9 @@ class Checked_Small_Int {
       : value_(static_cast<std::uint8_t>(
             std::cmp_greater_equal(value, First) && std::cmp_less_equal(value, Last)
                 ? value
-                : (Raise_At(Failure_Kind::CONSTRAINT_ERROR, Explicit_Raise), 0))) {}
+                : (Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{Out_Of_Range},
+                            Explicit_Raise),
+                   0))) {}
   // A width of 7.9 is a mistake, not 7, and true, 'x', "8" or an enumerator
   // are no numbers. Refused here, so that the diagnostic of the call is this
   // line, not a list of every overload.
@@ -50,6 +52,10 @@ class Checked_Small_Int {
   constexpr operator int() const noexcept { return value_; }
 
  private:
+  // The reason of a failed range check, for Field and Number_Base.
+  static constexpr std::string_view Out_Of_Range = First == 0 && Last == 255  ? "outside 0 .. 255"
+                                                   : First == 2 && Last == 16 ? "outside 2 .. 16"
+                                                                              : "out of range";
   std::uint8_t value_;
 };
 

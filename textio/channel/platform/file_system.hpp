@@ -1,7 +1,8 @@
 // The file system under the named channels: opening and creating files by
 // name, temporary files, full names and removal. One definition per platform,
 // in file_system_*.cpp. Nothing here raises or allocates; what went wrong
-// comes back as a File_Problem for the caller to report.
+// comes back as a File_Problem for the caller to report, with errno set to
+// the system's error number for it.
 #pragma once
 
 #include <cstddef>

@@ -60,6 +60,7 @@ File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept
   struct stat status;
   if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     close(fd);
+    errno = EISDIR;
     return File_Problem::IS_DIRECTORY;
   }
   Descriptor = fd;
@@ -85,6 +86,7 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
   if (folder_length + std::strlen(Pattern) + 1 > Size) {
     std::memcpy(Name, folder, Size - 1);
     Name[Size - 1] = '\0';
+    errno = ENAMETOOLONG;
     return File_Problem::NAME_TOO_LONG;
   }
   std::memcpy(Name, folder, folder_length);

@@ -43,7 +43,9 @@ File_Problem Problem_Of(int Error, const char* Name) noexcept {
       return File_Problem::EXISTS;
     case EACCES:
       // The C runtime refuses a directory as it refuses a file it may not open.
-      return Is_Directory_Named(Name) ? File_Problem::IS_DIRECTORY : File_Problem::NOT_PERMITTED;
+      if (!Is_Directory_Named(Name)) return File_Problem::NOT_PERMITTED;
+      errno = EISDIR;
+      return File_Problem::IS_DIRECTORY;
     case ENAMETOOLONG:
       return File_Problem::NAME_TOO_LONG;
     default:
@@ -57,6 +59,7 @@ File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept
   struct _stat64 status;
   if (_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
     _close(fd);
+    errno = EISDIR;
     return File_Problem::IS_DIRECTORY;
   }
   Descriptor = fd;
@@ -79,6 +82,7 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
   DWORD length = GetTempPathA(sizeof folder, folder);
   if (length == 0 || length > sizeof folder || Size < MAX_PATH) {
     Name[0] = '\0';
+    errno = ENAMETOOLONG;
     return File_Problem::OTHER;
   }
   // GetTempFileName makes the file itself (CREATE_NEW) under a name that no
@@ -86,10 +90,15 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
   if (GetTempFileNameA(folder, "vsk", 0, Name) == 0) {
     std::strncpy(Name, folder, Size - 1);
     Name[Size - 1] = '\0';
+    errno = EACCES;
     return File_Problem::NOT_PERMITTED;
   }
   File_Problem problem = Open_Existing(Name, Mode, Descriptor);
-  if (problem != File_Problem::NONE) DeleteFileA(Name);
+  if (problem != File_Problem::NONE) {
+    const int error = errno;
+    DeleteFileA(Name);
+    errno = error;
+  }
   return problem;
 }
 
