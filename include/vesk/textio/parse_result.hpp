@@ -1,5 +1,6 @@
 // What Parse gives back, in the shape of std::from_chars_result: how far it
 // read and, on a failure, its kind and reason. Nothing is thrown.
+#include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <cstddef>
