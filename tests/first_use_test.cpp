@@ -145,15 +145,14 @@ TEST(First_Use, CloseFailuresAtTheExitAreReportedAndStopNothing) {
 
 // A failure that nothing catches ends the run through std::terminate, whose
 // report of the exception shows its what(): the kind, the place and why.
+// libstdc++ puts "what():  " before it, libc++ ": ".
 TEST(First_Use, AnUncaughtFailureShowsItsKind) {
   Child_Options options;
   options.Arguments = {"uncaught"};
   Child_Result r = Run_Child(FIRST_USE_PROGRAM, options);
   EXPECT_FALSE(r.Exited && r.Status == 0) << Describe(r);
   EXPECT_TRUE(std::regex_search(
-      r.Err,
-      std::regex(
-          R"(what\(\): +QORA\.IO_EXCEPTIONS\.STATUS_ERROR : channel\.cpp:[0-9]+: not open)")))
+      r.Err, std::regex(R"(: +QORA\.IO_EXCEPTIONS\.STATUS_ERROR : channel\.cpp:[0-9]+: not open)")))
       << Describe(r);
 }
 
