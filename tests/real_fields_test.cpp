@@ -354,8 +354,12 @@ TEST_F(Real_Channel, ImageIsTheFieldThatPutWrites) {
                           std::numeric_limits<long double>::min()})
       Expect_Image_Is_The_Field(file, sink, v, w.fore, w.aft, w.exp);
   }
-  EXPECT_EQ(textio::Image(-std::numeric_limits<long double>::max(), 1, 255, 0).size(),
-            static_cast<std::size_t>(Max_Long_Double_Image));
+  // The longest image of all, where long double is the 80-bit format (a wider
+  // one's largest value is past that range, and written as an infinity).
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    EXPECT_EQ(textio::Image(-std::numeric_limits<long double>::max(), 1, 255, 0).size(),
+              static_cast<std::size_t>(Max_Long_Double_Image));
+  }
 }
 
 TEST_F(Real_Settings, TheImageTakesThemAtTheCall) {
