@@ -47,9 +47,11 @@ void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
 void Put(std::span<char> To, long double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
 
 // The field that Put writes, as a string: the same parameters, defaults and
-// characters, for a float, a double and a long double alike. The one kind of
-// operation of the layer that allocates, and only for the string it returns,
-// with the string's own allocator (std::bad_alloc when that is refused).
+// characters, for a float, a double and a long double alike. Raises
+// CONSTRAINT_ERROR for a Fore, Aft or Exp outside 0 .. 255, before anything is
+// built, and nothing else of its own. The one kind of operation of the layer
+// that allocates, and only for the string it returns, with the string's own
+// allocator (std::bad_alloc when that is refused).
 std::string Image(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
                   Field Exp = Default_Exp);
 std::string Image(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
