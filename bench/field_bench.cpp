@@ -1,7 +1,15 @@
-// One field built into a buffer: our image builders against the C library
-// and the C++ standard library making the same field. Each benchmark runs
-// over a precomputed set of values; `per_field` is the time of one field.
+// One field built into a buffer: the library's public image builders against
+// the C library, the C++ standard library and {fmt} making the same field.
+// Each benchmark runs over a precomputed set of values; `per_field` is the
+// time of one field. Every contender's bytes are compared with ours first: a
+// real field that differs by our rules (digits past the eighteenth
+// significant one written as zeros, the last digit rounded half away from
+// zero in extended arithmetic) leaves its value out of every contender's
+// set, and the label says how many; any other difference is an error.
+// The reals are built by Set_Image_Real: the x87 unit where there is one,
+// the software arithmetic in a build with VESK_SOFT_EXTENDED.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,21 +24,14 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include "textio/real/hardware_extended.hpp"
-#endif
-#include <fmt/format.h>
-
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/real_fields.hpp>
 
-#include "textio/real/real_image.hpp"
-#include "textio/real/software_extended.hpp"
-
 namespace {
 
-namespace detail = vesk::textio::detail;
+// Holds the longest field of every contender: a long double's fixed image
+// with Aft 2 has up to 4,936 characters.
+constexpr std::size_t Buffer_Length = 8192;
 
 constexpr std::size_t Random_Count = 4096;
 constexpr std::size_t Repeat_Count = 256;
@@ -124,11 +125,6 @@ int Ours_Scientific(float v, char* buffer) {
   return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 5, 3);
 }
 
-template <class Arithmetic>
-int Template_Scientific(float v, char* buffer) {
-  return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, 5, 3);
-}
-
 int Snprintf_Scientific(float v, char* buffer) {
   return std::snprintf(buffer, 64, "%12.5E", v);
 }
@@ -145,11 +141,6 @@ int Ours_Fixed(float v, char* buffer) {
   return vesk::textio::Set_Image_Real(v, buffer, 0, 2, 2, 0);
 }
 
-template <class Arithmetic>
-int Template_Fixed(float v, char* buffer) {
-  return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, 2, 0);
-}
-
 int Snprintf_Fixed(float v, char* buffer) {
   return std::snprintf(buffer, 64, "%5.2f", v);
 }
@@ -164,31 +155,80 @@ int To_Chars_Fixed(float v, char* buffer) {
 template <class T>
 using Builder = int (*)(T, char*);
 
-// Every contender must make a field comparable to ours: the same bytes, or
-// for the C and C++ libraries' reals the same length (their last digit may
-// differ: they round the exact value, we the extended one).
-template <class T>
-std::string Mismatch(const std::vector<T>& values, Builder<T> ours, Builder<T> build, bool exact) {
-  char expected[detail::Image_Buffer_Length];
-  char got[detail::Image_Buffer_Length];
-  for (const T v : values) {
-    const int n = ours(v, expected);
-    const int m = build(v, got);
-    if (n != m || (exact && std::memcmp(expected, got, static_cast<std::size_t>(n)) != 0))
-      return "field differs from ours for " + std::to_string(v) + ": \"" +
-             std::string(got, static_cast<std::size_t>(m)) + "\"";
+// The digits as a number; at most 19 of them.
+std::uint64_t Number(std::string_view digits) {
+  std::uint64_t n = 0;
+  for (const char d : digits) n = n * 10 + static_cast<std::uint64_t>(d - '0');
+  return n;
+}
+
+// Whether another real field differs from ours only by our rules: the same
+// characters but for the digits, ours after the eighteenth significant one
+// all zeros, and those up to it within a rounding of theirs. Rounded half away
+// from zero, a short field's last digit is within one unit of theirs; 18
+// digits scaled in extended arithmetic from a large or tiny power of ten
+// (a long double's, up to 10^4932) are within 1,000 units of the exact ones.
+bool Differs_By_Rule(std::string_view ours, std::string_view theirs) {
+  if (ours.size() != theirs.size()) return false;
+  const std::size_t e = std::min(ours.find('E'), ours.size());
+  if (ours.substr(e) != theirs.substr(e)) return false;
+  std::string digits, other;
+  for (std::size_t i = 0; i < e; ++i) {
+    const bool digit = ours[i] >= '0' && ours[i] <= '9';
+    if (digit != (theirs[i] >= '0' && theirs[i] <= '9')) return false;
+    if (!digit && ours[i] != theirs[i]) return false;
+    if (digit) {
+      digits += ours[i];
+      other += theirs[i];
+    }
   }
-  return {};
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  const std::size_t kept = std::min(digits.size(), first + 18);
+  if (digits.find_first_not_of('0', kept) != std::string::npos) return false;
+  // From the first digit that is not zero in either: a carry may make one.
+  const std::size_t from = std::min(first, std::min(other.find_first_not_of('0'), other.size()));
+  if (kept - from > 19) return false;
+  const std::uint64_t a = Number(std::string_view(digits).substr(from, kept - from));
+  const std::uint64_t b = Number(std::string_view(other).substr(from, kept - from));
+  const std::uint64_t units = a > b ? a - b : b - a;
+  return units <= (kept - first == 18 ? 1000 : 1);
+}
+
+// How a contender's fields compare with ours over a value set.
+template <class T>
+struct Comparison {
+  std::vector<bool> by_rule;  // the values whose fields differ by our rules
+  std::string error;          // the first other difference, if any
+};
+
+template <class T>
+Comparison<T> Compare(const std::vector<T>& values, Builder<T> ours, Builder<T> build) {
+  Comparison<T> result;
+  result.by_rule.resize(values.size());
+  static char expected[Buffer_Length], got[Buffer_Length];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string_view mine(expected, static_cast<std::size_t>(ours(values[i], expected)));
+    const std::string_view theirs(got, static_cast<std::size_t>(build(values[i], got)));
+    if (mine == theirs) continue;
+    if (std::is_floating_point_v<T> && Differs_By_Rule(mine, theirs)) {
+      result.by_rule[i] = true;
+    } else if (result.error.empty()) {
+      result.error = "field differs from ours for " + std::to_string(values[i]) + ": \"" +
+                     std::string(theirs.substr(0, 60)) + "\", ours \"" +
+                     std::string(mine.substr(0, 60)) + "\"";
+    }
+  }
+  return result;
 }
 
 template <class T>
 void Build_Fields(benchmark::State& state, const std::vector<T>& values, Builder<T> build,
-                  std::string_view mismatch) {
-  if (!mismatch.empty()) {
-    state.SkipWithError(std::string(mismatch).c_str());
+                  const std::string& error, const std::string& label) {
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
     return;
   }
-  char buffer[detail::Image_Buffer_Length];
+  static char buffer[Buffer_Length];
   for (auto _ : state) {
     for (const T v : values) {
       int n = build(v, buffer);
@@ -196,6 +236,7 @@ void Build_Fields(benchmark::State& state, const std::vector<T>& values, Builder
       benchmark::ClobberMemory();
     }
   }
+  state.SetLabel(label);
   const auto fields = static_cast<double>(values.size());
   state.counters["per_field"] = benchmark::Counter(
       fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -205,41 +246,52 @@ template <class T>
 struct Contender {
   const char* name;
   Builder<T> build;
-  bool same_bytes;
 };
 
 // Registers "<field>/<builder>/<values>" for every builder and value set.
-// The first contender is the reference of the others.
+// The first contender is ours, the reference of the others. Each value set
+// is timed without the values on which any contender differs by rule.
 template <class T>
 void Register(const char* field, const std::vector<Contender<T>>& contenders,
               const std::vector<std::pair<const char*, std::vector<T>>>& value_sets) {
   const Builder<T> ours = contenders.front().build;
-  for (const auto& value_set : value_sets) {
-    const std::vector<T>& values = value_set.second;
+  for (const auto& [set, values] : value_sets) {
+    std::vector<bool> left_out(values.size());
+    std::vector<std::string> errors;
     for (const auto& c : contenders) {
-      const std::string name = std::string(field) + "/" + c.name + "/" + value_set.first;
-      const std::string mismatch =
-          c.build == ours ? std::string() : Mismatch(values, ours, c.build, c.same_bytes);
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [values, build = c.build, mismatch](benchmark::State& state) {
-                                     Build_Fields(state, values, build, mismatch);
-                                   })
-          // With repetitions: the fastest run is the one least disturbed by
-          // the rest of the machine.
-          ->ComputeStatistics("min", [](const std::vector<double>& runs) {
-            return *std::min_element(runs.begin(), runs.end());
+      Comparison<T> compared = Compare(values, ours, c.build);
+      for (std::size_t i = 0; i < values.size(); ++i)
+        left_out[i] = left_out[i] || compared.by_rule[i];
+      errors.push_back(compared.error);
+    }
+    std::vector<T> kept;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!left_out[i]) kept.push_back(values[i]);
+    const std::string label = "left out by rule: " + std::to_string(values.size() - kept.size()) +
+                              " of " + std::to_string(values.size());
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+      const std::string name = std::string(field) + "/" + contenders[c].name + "/" + set;
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [kept, build = contenders[c].build, error = errors[c], label](benchmark::State& state) {
+            Build_Fields(state, kept, build, error, label);
           });
     }
   }
 }
 
-// Double and long double: scientific with Aft 5 over random exponents of
-// the whole double range, fixed with Aft 2 over 10^-2 .. 10^6.
+// Double and long double values: a mantissa in 1 .. 10 times a power of ten,
+// either sign. "whole" covers the type's every exponent, subnormals
+// included; "common" 10^-30 .. 10^30 for scientific notation and
+// 10^-2 .. 10^6 for fixed.
 template <class T>
-std::vector<T> Random_Wide(bool fixed) {
-  std::mt19937_64 random(11);
+std::vector<T> Random_Wide(bool fixed, bool whole) {
+  using Limits = std::numeric_limits<T>;
+  std::mt19937_64 random(whole ? 21 : 11);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  std::uniform_int_distribution<int> exponent(fixed ? -2 : -300, fixed ? 5 : 300);
+  const int lowest = whole ? Limits::min_exponent10 - Limits::digits10 : fixed ? -2 : -30;
+  const int highest = whole ? Limits::max_exponent10 - 1 : fixed ? 5 : 30;
+  std::uniform_int_distribution<int> exponent(lowest, highest);
   std::vector<T> values(Random_Count);
   for (T& v : values) {
     v = static_cast<T>(mantissa(random)) * static_cast<T>(std::pow(10.0L, exponent(random)));
@@ -248,29 +300,32 @@ std::vector<T> Random_Wide(bool fixed) {
   return values;
 }
 
-template <class T, class Arithmetic>
-int Wide_Template(T v, char* buffer, bool fixed) {
-  return detail::Build_Real_Image<Arithmetic>(v, buffer, 0, 2, fixed ? 2 : 5, fixed ? 0 : 3);
+template <class T>
+int Wide_Ours(T v, char* buffer, bool fixed) {
+  return vesk::textio::Set_Image_Real(v, buffer, 0, 2, fixed ? 2 : 5, fixed ? 0 : 3);
 }
 
 template <class T>
 int Wide_Snprintf(T v, char* buffer, bool fixed) {
   if constexpr (std::is_same_v<T, long double>) {
-    return std::snprintf(buffer, 64, fixed ? "%5.2Lf" : "% .5LE", v);
+    return std::snprintf(buffer, Buffer_Length, fixed ? "%5.2Lf" : "% .5LE", v);
   } else {
-    return std::snprintf(buffer, 64, fixed ? "%5.2f" : "% .5E", v);
+    return std::snprintf(buffer, Buffer_Length, fixed ? "%5.2f" : "% .5E", v);
   }
 }
 
 template <class T>
 int Wide_To_Chars(T v, char* buffer, bool fixed) {
   if (fixed) {
-    char image[64];
-    char* end = std::to_chars(image, image + sizeof image, v, std::chars_format::fixed, 2).ptr;
-    return Pad_Right(buffer, image, static_cast<int>(end - image), Fixed_Width);
+    char* end = std::to_chars(buffer, buffer + Buffer_Length, v, std::chars_format::fixed, 2).ptr;
+    const int n = static_cast<int>(end - buffer);
+    if (n >= Fixed_Width) return n;
+    char image[16];
+    std::memcpy(image, buffer, static_cast<std::size_t>(n));
+    return Pad_Right(buffer, image, n, Fixed_Width);
   }
-  // A blank where the minus sign would go, as "% .5E" writes it: with a
-  // three-digit exponent the field is 13 characters.
+  // A blank where the minus sign would go, as "% .5E" writes it; to_chars
+  // writes at least two exponent digits, as we do with Exp 3.
   char* out = buffer;
   if (!std::signbit(v)) *out++ = ' ';
   char* end = std::to_chars(out, out + 63, v, std::chars_format::scientific, 5).ptr;
@@ -290,56 +345,27 @@ int Wide(T v, char* buffer) {
   return F(v, buffer, Fixed);
 }
 
-// Keeps the values on which every contender writes our bytes, and says how
-// many were dropped: the 18-digit rule against exact expansions, and exact
-// ties, which we round up and the libraries to even.
-template <class T>
-std::vector<T> Agreed(const char* name, const std::vector<T>& values,
-                      const std::vector<Builder<T>>& builders) {
-  std::vector<T> kept;
-  char expected[detail::Image_Buffer_Length_Of<long double>],
-      got[detail::Image_Buffer_Length_Of<long double>];
-  for (const T v : values) {
-    const int n = builders.front()(v, expected);
-    bool same = true;
-    for (const auto& b : builders) {
-      const int m = b(v, got);
-      same = same && m == n && std::memcmp(expected, got, static_cast<std::size_t>(n)) == 0;
-    }
-    if (same) kept.push_back(v);
-  }
-  std::fprintf(stderr, "%s: %zu of %zu values differ between the contenders, left out\n", name,
-               values.size() - kept.size(), values.size());
-  return kept;
-}
-
 template <class T, bool Fixed>
 void Register_Wide(const char* field) {
-#if defined(__x86_64__) || defined(__i386__)
-  using Reference = detail::Hardware_Extended;
-#else
-  using Reference = detail::Software_Extended;
-#endif
-  std::vector<Contender<T>> contenders = {
-      {"Set_Image_Real", Wide<T, Fixed, Wide_Template<T, Reference>>, true},
-      {"software", Wide<T, Fixed, Wide_Template<T, detail::Software_Extended>>, true},
-      {"snprintf", Wide<T, Fixed, Wide_Snprintf<T>>, true},
-      {"to_chars", Wide<T, Fixed, Wide_To_Chars<T>>, true},
-      {"fmt", Wide<T, Fixed, Wide_Fmt<T>>, true}};
-  std::vector<Builder<T>> builders;
-  for (const auto& c : contenders) builders.push_back(c.build);
-  const std::vector<T> values = Agreed(field, Random_Wide<T>(Fixed), builders);
-  Register<T>(field, contenders, {{"random", values}});
+  std::vector<Contender<T>> contenders = {{"Set_Image_Real", Wide<T, Fixed, Wide_Ours<T>>},
+                                          {"snprintf", Wide<T, Fixed, Wide_Snprintf<T>>},
+                                          {"to_chars", Wide<T, Fixed, Wide_To_Chars<T>>}};
+  // {fmt} writes a long double in fixed notation with other digits than it
+  // is asked for ("  0.1" for 0.095 with precision 2): no contender there.
+  if (!(Fixed && std::is_same_v<T, long double>))
+    contenders.push_back({"fmt", Wide<T, Fixed, Wide_Fmt<T>>});
+  const std::vector<T> common = Random_Wide<T>(Fixed, false);
+  Register<T>(field, contenders, {{"common", common}, {"whole", Random_Wide<T>(Fixed, true)}});
 #if defined(__x86_64__) || defined(__i386__)
   // The cost of keeping the caller's mode: with the caller rounding upward,
   // each field loads the builder's control word and then the caller's again.
   // The bytes are those of the caller's own mode, checked first.
-  const std::string name = std::string(field) + "/Set_Image_Real_caller_upward/random";
-  benchmark::RegisterBenchmark(name.c_str(), [values](benchmark::State& state) {
-    constexpr Builder<T> build = Wide<T, Fixed, Wide_Template<T, Reference>>;
+  const std::string name = std::string(field) + "/Set_Image_Real_caller_upward/common";
+  benchmark::RegisterBenchmark(name.c_str(), [common](benchmark::State& state) {
+    constexpr Builder<T> build = Wide<T, Fixed, Wide_Ours<T>>;
     const int rounding = std::fegetround();
     std::string mismatch;
-    for (const T v : values) {
+    for (const T v : common) {
       char expected[64], got[64];
       const int n = build(v, expected);
       std::fesetround(FE_UPWARD);
@@ -351,10 +377,8 @@ void Register_Wide(const char* field) {
                    std::string(got, static_cast<std::size_t>(m)) + "\"";
     }
     std::fesetround(FE_UPWARD);
-    Build_Fields(state, values, build, mismatch);
+    Build_Fields(state, common, build, mismatch, "");
     std::fesetround(rounding);
-  })->ComputeStatistics("min", [](const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
   });
 #endif
 }
@@ -369,40 +393,23 @@ int main(int argc, char** argv) {
       {"random", Random_Finite_Floats()}, {"2.124", std::vector<float>(Repeat_Count, Report_Real)}};
 
   Register<std::int32_t>("decimal_w11",
-                         {{"Set_Image_Width_Integer", Ours_Decimal, true},
-                          {"snprintf", Snprintf_Decimal, true},
-                          {"to_chars", To_Chars_Decimal, true}},
+                         {{"Set_Image_Width_Integer", Ours_Decimal},
+                          {"snprintf", Snprintf_Decimal},
+                          {"to_chars", To_Chars_Decimal}},
                          integers);
   Register<std::int32_t>("base16_w12",
-                         {{"Set_Image_Based_Integer", Ours_Based, true},
-                          {"snprintf", Snprintf_Based, true},
-                          {"to_chars", To_Chars_Based, true}},
+                         {{"Set_Image_Based_Integer", Ours_Based},
+                          {"snprintf", Snprintf_Based},
+                          {"to_chars", To_Chars_Based}},
                          integers);
-  Register<float>(
-      "scientific_aft5",
-      {
-        {"Set_Image_Real", Ours_Scientific, true},
-#if defined(__x86_64__) || defined(__i386__)
-            {"hardware", Template_Scientific<detail::Hardware_Extended>, true},
-#endif
-            {"software", Template_Scientific<detail::Software_Extended>, true},
-            {"snprintf", Snprintf_Scientific, false}, {
-          "to_chars", To_Chars_Scientific, false
-        }
-      },
-      reals);
+  Register<float>("scientific_aft5",
+                  {{"Set_Image_Real", Ours_Scientific},
+                   {"snprintf", Snprintf_Scientific},
+                   {"to_chars", To_Chars_Scientific}},
+                  reals);
   Register<float>(
       "fixed_aft2",
-      {
-        {"Set_Image_Real", Ours_Fixed, true},
-#if defined(__x86_64__) || defined(__i386__)
-            {"hardware", Template_Fixed<detail::Hardware_Extended>, true},
-#endif
-            {"software", Template_Fixed<detail::Software_Extended>, true},
-            {"snprintf", Snprintf_Fixed, false}, {
-          "to_chars", To_Chars_Fixed, false
-        }
-      },
+      {{"Set_Image_Real", Ours_Fixed}, {"snprintf", Snprintf_Fixed}, {"to_chars", To_Chars_Fixed}},
       reals);
 
   Register_Wide<double, false>("double_scientific_aft5");
