@@ -201,10 +201,11 @@ void Read_String(benchmark::State& state, const std::string& text, String_Reader
 
 template <typename T>
 void Register_String(const char* type, const char* set, bool whole) {
-  // The text is made once, at the first run of any of its readers.
+  // Each text is made once, at the first run of any of its readers.
   auto text = [whole]() -> const std::string& {
-    static const std::string literals = Literals<T>(whole);
-    return literals;
+    static const std::string whole_range = Literals<T>(true);
+    static const std::string common_range = Literals<T>(false);
+    return whole ? whole_range : common_range;
   };
   std::vector<std::pair<const char*, String_Reader<T>>> readers = {{"Get", String_Get<T>},
                                                                    {"Parse", String_Parse<T>}};
