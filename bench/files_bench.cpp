@@ -318,9 +318,25 @@ bool Is_Channel(Opener opener) {
   return opener == Opener::OPEN || opener == Opener::CREATE || opener == Opener::STREAM_CHANNEL;
 }
 
+// A new file written as one timed iteration leaves it: by Create and Close,
+// or by fopen, a line mark and fclose.
+void Create_Close(Opener opener, const std::string& path) {
+  if (opener == Opener::CREATE) {
+    t::File_Type file;
+    t::Create(file, t::File_Mode::OUT_FILE, path);
+    t::Close(file);
+  } else {
+    std::FILE* stream = std::fopen(path.c_str(), "w");
+    if (stream == nullptr) std::abort();
+    std::fputc('\n', stream);
+    std::fclose(stream);
+  }
+}
+
 // One open and close of the target, the first line read back through what
-// was opened for reading, or written and then read back for writing: the
-// check that each opens the file it is timed on.
+// was opened for reading, or the bytes that a timed iteration leaves for
+// writing: the check that each opens the file it is timed on and does the
+// same work.
 std::string Check_Open(Opener opener) {
   char line[32] = {};
   switch (opener) {
@@ -345,18 +361,12 @@ std::string Check_Open(Opener opener) {
     }
     case Opener::CREATE:
     case Opener::FOPEN_WRITE: {
+      // The timed operation once: Close ends the empty line of an empty
+      // file, and the peer writes the same line mark.
       const std::string path = Target_Path + ".created";
-      if (opener == Opener::CREATE) {
-        t::File_Type file;
-        t::Create(file, t::File_Mode::OUT_FILE, path);
-        t::Put_Line(file, "target");
-        t::Close(file);
-      } else {
-        std::FILE* stream = std::fopen(path.c_str(), "w");
-        std::fputs("target\n", stream);
-        std::fclose(stream);
-      }
-      return Read_File(path) == "target\n" ? std::string() : "wrote other bytes";
+      std::remove(path.c_str());
+      Create_Close(opener, path);
+      return Read_File(path) == "\n" ? std::string() : "left other bytes than \"\\n\"";
     }
   }
   return {};
@@ -364,7 +374,8 @@ std::string Check_Open(Opener opener) {
 
 // Opening and closing one file while `count` others are held open: the
 // channels' (Open, Create, Open_Stream_Channel over fopen, then Close)
-// among as many open channels, fopen and fclose among as many open FILEs.
+// among as many open channels, fopen and fclose among as many open FILEs
+// (with the line mark that Close writes to an empty file, after Create).
 void Open_Close(benchmark::State& state, Opener opener) {
   const auto count = static_cast<std::size_t>(state.range(0));
   if (!Room_For(state, count)) return;
@@ -388,10 +399,15 @@ void Open_Close(benchmark::State& state, Opener opener) {
       }
       break;
     case Opener::CREATE:
+    case Opener::FOPEN_WRITE:
+      // Each on a new file: emptying one that holds bytes makes some file
+      // systems (ext4) write it out at the close, which would be all there
+      // is to time.
       for (auto _ : state) {
-        t::File_Type file;
-        t::Create(file, t::File_Mode::OUT_FILE, created);
-        t::Close(file);
+        state.PauseTiming();
+        std::remove(created.c_str());
+        state.ResumeTiming();
+        Create_Close(opener, created);
       }
       break;
     case Opener::STREAM_CHANNEL:
@@ -403,13 +419,6 @@ void Open_Close(benchmark::State& state, Opener opener) {
     case Opener::FOPEN_READ:
       for (auto _ : state) {
         std::FILE* stream = std::fopen(target, "r");
-        benchmark::DoNotOptimize(stream);
-        std::fclose(stream);
-      }
-      break;
-    case Opener::FOPEN_WRITE:
-      for (auto _ : state) {
-        std::FILE* stream = std::fopen(created.c_str(), "w");
         benchmark::DoNotOptimize(stream);
         std::fclose(stream);
       }

@@ -197,7 +197,11 @@ int Image(bool whole, std::size_t count) {
   std::uniform_int_distribution<int> exponent(-highest, highest);
   std::vector<T> values(count);
   for (T& v : values) {
-    if (std::is_same_v<T, long double> && std::numeric_limits<T>::digits == 64 && whole) {
+    if constexpr (std::numeric_limits<T>::digits == 64) {
+      if (!whole) {
+        v = static_cast<T>(mantissa(random)) * static_cast<T>(std::pow(10.0L, exponent(random)));
+        continue;
+      }
       // An 80-bit pattern of any exponent, made in memory: under valgrind,
       // whose x87 unit is 64-bit, arithmetic cannot reach it.
       const std::uint64_t significand = random() | std::uint64_t{1} << 63;

@@ -60,7 +60,7 @@ python3 - "$out" "$core" "$repetitions" <<'EOF'
 import glob, json, os, re, sys
 
 out, core, repetitions = sys.argv[1:4]
-median = {}  # (run, benchmark) -> median real time in ns, or a counter's
+median = {}  # (run, benchmark) -> median real time of one operation in ns, or bytes
 for path in glob.glob(os.path.join(out, "*.json")):
     run = os.path.basename(path)[:-5]
     for b in json.load(open(path))["benchmarks"]:
@@ -68,10 +68,15 @@ for path in glob.glob(os.path.join(out, "*.json")):
             continue
         name = re.sub(r"/iterations:\d+", "", b["run_name"])
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        # Per operation: an iteration's real time over its operations, their
+        # number read from the per_field or per_close counter (CPU time over
+        # the operations).
         value = b["real_time"] * scale
-        for counter in ("per_close", "heap_bytes"):
-            if counter in b:
-                value = b[counter] * (1e9 if counter == "per_close" else 1)
+        for counter in ("per_field", "per_close"):
+            if b.get(counter):
+                value /= round(b["cpu_time"] * scale / (b[counter] * 1e9))
+        if "heap_bytes" in b:
+            value = b["heap_bytes"]
         median[(run, name)] = value
         if "error_message" in b:
             median[(run, name)] = None
@@ -85,28 +90,26 @@ def show(value, unit):
     return "%.3g ns" % value
 
 rows = []
-def row(label, ours, peer, unit="ns", per=1):
+def row(label, ours, peer, unit="ns"):
     a, b = median.get(ours), median.get(peer)
     if a is None or b is None:
         rows.append((label, "—", "—", "not measured"))
         return
-    rows.append((label, show(a / per, unit), show(b / per, unit), "%.2f" % (a / b)))
+    rows.append((label, show(a, unit), show(b, unit), "%.2f" % (a / b)))
 
-S, F = 10000, 1000000
 type_name = {"int32": "int32_t", "int64": "int64_t", "float": "float", "double": "double",
              "long_double": "long double"}
 for t, peer, sets in (("int32", "from_chars", ["random"]), ("int64", "from_chars", ["random"]),
                       ("float", "from_chars", ["whole"]), ("double", "from_chars", ["whole", "common"]),
                       ("long_double", "strtold", ["whole", "common"])):
-    n = 2000 if t == "long_double" else S
     for s in sets:
         for ours in ("Get", "Parse"):
             row("`%s(string_view, %s&)`, %s ÷ `%s`" % (ours, type_name[t], s, peer),
-                ("input", "string/%s/%s/%s" % (t, s, ours)), ("input", "string/%s/%s/%s" % (t, s, peer)), per=n)
+                ("input", "string/%s/%s/%s" % (t, s, ours)), ("input", "string/%s/%s/%s" % (t, s, peer)))
 for t in ("int32", "double"):
     for peer in ("ifstream", "fscanf", "fread_from_chars"):
         row("`Get` from a file, a million %s fields ÷ %s" % (t, peer.replace("fread_", "fread + ")),
-            ("input", "file/%s/Get" % t), ("input", "file/%s/%s" % (t, peer)), per=F)
+            ("input", "file/%s/Get" % t), ("input", "file/%s/%s" % (t, peer)))
 for count in (10, 1000, 4000, 10000):
     r = "open_%d" % count
     row("`Open`+`Close`, %d channels open ÷ `fopen`+`fclose`, %d FILEs open" % (count, count),
