@@ -40,8 +40,8 @@ printf '%-32s %14s\n' operation "instructions"
 for op in "${operations[@]}"; do
   n="$(count_of "$op")"
   "$program" "$op" "$n"
-  if ! VESK_COUNT_UNCHECKED=1 valgrind --tool=callgrind --callgrind-out-file="$work/$op.cg" \
-    --toggle-collect='*Measure*' "$program" "$op" "$n" 2>"$work/$op.log"; then
+  if ! (VESK_COUNT_UNCHECKED=1 valgrind --tool=callgrind --callgrind-out-file="$work/$op.cg" \
+    --toggle-collect='*Measure*' "$program" "$op" "$n"; exit $?) 2>"$work/$op.log"; then
     printf '%-32s %14s\n' "$op" "fails under valgrind"
     continue
   fi

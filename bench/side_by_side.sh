@@ -9,7 +9,8 @@
 # core: the processor to pin to (default 13). build-dir: a tree built with
 # the benchmarks (default build/default). soft-build-dir: one built with
 # VESK_SOFT_EXTENDED=ON (default build/soft), for the software arithmetic
-# beside the x87 unit; left out when it is not built. REPETITIONS (default
+# beside the x87 unit (two processes, one after the other: the one pair not
+# timed in one process); left out when it is not built. REPETITIONS (default
 # 5) and MIN_TIME (seconds per round, default 0.1) may be set in the
 # environment. The JSON of every run is kept in the folder that OUT names
 # (default a temporary one, removed).
