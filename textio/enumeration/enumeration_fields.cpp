@@ -1,11 +1,10 @@
 // Boolean and enumeration fields: the name in the case asked for, then
 // blanks; read back as an identifier matched without regard to case.
-#include <vesk/textio/enumeration_fields.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vesk/runtime/failure.hpp>
+#include <vesk/textio/enumeration_fields.hpp>
 
 #include "textio/channel/file_layer.hpp"
 #include "textio/enumeration/identifier_read.hpp"
@@ -92,8 +91,8 @@ std::size_t Get_Name(std::string_view From, std::span<const std::string_view> Na
   std::size_t index = 0;
   const Identifier_Read read = Read_Name(From, Names, index);
   if (read.Problem != Identifier_Problem::None) [[unlikely]]
-    Raise_At(Kind_Of(read.Problem), Failure_Reason{Problem_Words(read.Problem),
-                                                   Offending_Text(From)});
+    Raise_At(Kind_Of(read.Problem),
+             Failure_Reason{Problem_Words(read.Problem), Offending_Text(From)});
   Last = read.Last;
   return index;
 }
@@ -107,8 +106,7 @@ Parse_Result Parse_Name(std::string_view From, std::span<const std::string_view>
 }
 
 void Raise_Unnamed() {
-  Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"value without a name"},
-           Explicit_Raise);
+  Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"value without a name"}, Explicit_Raise);
 }
 
 void Raise_Bad_Names(Names_Problem Problem) {

@@ -80,11 +80,11 @@ void Put(std::span<char> To, B Item, Type_Set Set = Default_Setting) {
 // A bool is no number: with a base it is refused, and the diagnostic shows
 // why on the refusing line, instead of a list of every overload.
 template <std::same_as<bool> B, typename W, detail::Small_Int_Source N>
-void Put(File_Type, B, W, N) = delete;  // a bool is TRUE or FALSE: it takes a Type_Set, not a base
+void Put(File_Type, B, W, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
 template <std::same_as<bool> B, typename W, detail::Small_Int_Source N>
-void Put(B, W, N) = delete;  // a bool is TRUE or FALSE: it takes a Type_Set, not a base
+void Put(B, W, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
 template <std::same_as<bool> B, detail::Small_Int_Source N>
-void Put(std::span<char>, B, N) = delete;  // a bool is TRUE or FALSE: it takes a Type_Set, not a base
+void Put(std::span<char>, B, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
 
 // Passes blanks, line and page marks, then takes an identifier: TRUE or
 // FALSE in any case. DATA_ERROR for anything else, with the identifier
@@ -191,7 +191,9 @@ concept Named_Enumeration = std::is_enum_v<E> && requires(E Item) {
 
 // Whether Names(E{}) can be had when the program is compiled.
 template <typename E>
-concept Constant_Names = requires { typename std::bool_constant<(Names(E{}), true)>; };
+concept Constant_Names = requires {
+  typename std::bool_constant<(Names(E{}), true)>;
+};
 
 // The table of E, made once and checked once.
 template <Named_Enumeration E>

@@ -98,7 +98,7 @@ void Put(std::span<char>, I, B) {
 // FALSE (see enumeration_fields.hpp).
 template <typename T>
 concept Wide_Character = std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
-                         std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+    std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
 template <typename T>
 concept Not_A_Number = std::is_same_v<T, bool> || Wide_Character<T>;
 template <Wide_Character T>
