@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +19,27 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
 #include "tests/sink_channel.hpp"
+
+// Every allocation of the test program, counted: reading and writing names
+// must take none.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+// GCC takes the free below for a mismatch with the inlined new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace paint {
 enum class Color { Red, Green, Dark_Blue };
@@ -292,6 +316,39 @@ TEST(Enumeration_Names, ATableThatIsNotConstantIsCheckedAtItsFirstUse) {
   const auto failure = Failure_Of([&] { (void)Parse("light", bad); });
   EXPECT_TRUE(Is_Failure_At(failure, K::PROGRAM_ERROR));
   EXPECT_EQ(bad, paint::Bad_Shade::Dark);
+}
+
+TEST(Enumeration_Heap, NothingIsAllocatedOnThePathsNorByTheirFailures) {
+  // A file, not the capture sink, which keeps what it is given in strings.
+  File_Type file = Open_Stream_Channel(test::Temporary_Stream(), File_Mode::OUT_FILE);
+  File_Type input = test::Open_Input("  dark_blue TRUE True_1");
+  char to[10];
+  bool flag = false;
+  Color color = Color::Red;
+  std::size_t last = 0;
+  const long before = allocations.load();
+  Put(file, true, 9);
+  Put(file, Color::Green, 0, L);
+  Put(std::span<char>(to), false);
+  Put(std::span<char>(to), Color::Dark_Blue);
+  Get(input, color);
+  Get(input, flag);
+  Get("false", flag, last);
+  (void)Parse("purple", color);
+  try {
+    Get(input, flag);
+  } catch (const Failure&) {
+  }
+  try {
+    Put(file, static_cast<Color>(9));
+  } catch (const Failure&) {
+  }
+  const long after = allocations.load();
+  Close(input);
+  Close(file);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(color, Color::Dark_Blue);
+  EXPECT_FALSE(flag);
 }
 
 // The checks of a table, at compile time (Compile.Names* show the refusals).
