@@ -21,8 +21,8 @@
 // underscores between them, at most 255 characters), the names differ
 // without regard to case, and no value has two. A constexpr Names is checked
 // when the program is compiled; any other at the first Put, Get or Parse of
-// its type, which raises PROGRAM_ERROR for a bad table (and again at each
-// use until the table is mended).
+// its type, which raises PROGRAM_ERROR for a bad table, as does each later
+// use.
 #include <vesk/cxx20_required.hpp>
 #pragma once
 
@@ -77,14 +77,25 @@ void Put(std::span<char> To, B Item, Type_Set Set = Default_Setting) {
   detail::Put_Name(To, detail::Boolean_Names[Item], Set);
 }
 
-// A bool is no number: with a base it is refused, and the diagnostic shows
-// why on the refusing line, instead of a list of every overload.
-template <std::same_as<bool> B, typename W, detail::Small_Int_Source N>
-void Put(File_Type, B, W, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
-template <std::same_as<bool> B, typename W, detail::Small_Int_Source N>
-void Put(B, W, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
-template <std::same_as<bool> B, detail::Small_Int_Source N>
-void Put(std::span<char>, B, N) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
+// A bool is no number: a base after its width, or an integer Get's width,
+// is refused where the integer becomes a parameter, so that the diagnostic
+// is that line, not a list of every overload.
+namespace detail {
+struct Not_A_Base {
+  template <Small_Int_Source T>
+  Not_A_Base(T) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
+};
+struct Not_A_Width {
+  template <Small_Int_Source T>
+  Not_A_Width(T) = delete;  // a bool is read as TRUE or FALSE, without a width
+};
+}  // namespace detail
+template <std::same_as<bool> B>
+void Put(File_Type File, B Item, Field Width, detail::Not_A_Base Base);
+template <std::same_as<bool> B>
+void Put(B Item, Field Width, detail::Not_A_Base Base);
+template <std::same_as<bool> B>
+void Put(std::span<char> To, B Item, detail::Not_A_Base Base);
 
 // Passes blanks, line and page marks, then takes an identifier: TRUE or
 // FALSE in any case. DATA_ERROR for anything else, with the identifier
@@ -93,16 +104,14 @@ void Put(std::span<char>, B, N) = delete;  // a bool is TRUE or FALSE: a Type_Se
 // Item is left as it was by a failure.
 void Get(File_Type File, bool& Item);
 void Get(bool& Item);
-// Read as a name, never as an integer: it takes no width.
-template <std::same_as<bool> B, detail::Small_Int_Source W>
-void Get(File_Type, B&, W) = delete;  // a bool is read as TRUE or FALSE, without a width
-template <std::same_as<bool> B, detail::Small_Int_Source W>
-void Get(B&, W) = delete;  // a bool is read as TRUE or FALSE, without a width
 // The same on From, whose end is an end of file: Last is the number of
 // characters of From up to and including the identifier's last.
 void Get(std::string_view From, bool& Item, std::size_t& Last);
 // Get's string form without a throw (see Parse_Result).
 Parse_Result Parse(std::string_view From, bool& Item) noexcept;
+// Read as a name, never as an integer: it takes no width.
+void Get(File_Type File, bool& Item, detail::Not_A_Width Width);
+void Get(bool& Item, detail::Not_A_Width Width);
 
 // One value and its name, as given in a table.
 template <typename E>
