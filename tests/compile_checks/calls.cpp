@@ -53,6 +53,10 @@ void Calls() {
   Put(to, true, 16);
 #elif defined(VESK_CHECK_BOOL_GET_WIDTH)
   Get(Standard_Input(), flag, 5);  // the integer Get's width
+#elif defined(VESK_CHECK_ENUMERATION_BASE)
+  Put(Standard_Output(), color, 5, 16);
+#elif defined(VESK_CHECK_ENUMERATION_GET_WIDTH)
+  Get(color, 5);
 #elif defined(VESK_CHECK_NAME_NOT_IDENTIFIER) || defined(VESK_CHECK_NAMES_ALIKE) || \
     defined(VESK_CHECK_VALUE_NAMED_TWICE)
   Put(color);

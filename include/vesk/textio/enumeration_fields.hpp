@@ -77,17 +77,17 @@ void Put(std::span<char> To, B Item, Type_Set Set = Default_Setting) {
   detail::Put_Name(To, detail::Boolean_Names[Item], Set);
 }
 
-// A bool is no number: a base after its width, or an integer Get's width,
-// is refused where the integer becomes a parameter, so that the diagnostic
+// A bool is no number, nor is an enumeration: a base after the width, or an
+// integer Get's width, is refused where the integer becomes a parameter, so that the diagnostic
 // is that line, not a list of every overload.
 namespace detail {
 struct Not_A_Base {
   template <Small_Int_Source T>
-  Not_A_Base(T) = delete;  // a bool is TRUE or FALSE: a Type_Set, not a base
+  Not_A_Base(T) = delete;  // a bool or an enumeration is written as a name: a Type_Set, not a base
 };
 struct Not_A_Width {
   template <Small_Int_Source T>
-  Not_A_Width(T) = delete;  // a bool is read as TRUE or FALSE, without a width
+  Not_A_Width(T) = delete;  // a bool or an enumeration is read as a name, without a width
 };
 }  // namespace detail
 template <std::same_as<bool> B>
@@ -267,6 +267,18 @@ template <detail::Named_Enumeration E>
 void Put(std::span<char> To, E Item, Type_Set Set = Default_Setting) {
   detail::Put_Name(To, detail::Name_Of(Item), Set);
 }
+
+// As for bool, no base and no width.
+template <detail::Named_Enumeration E>
+void Put(File_Type File, E Item, Field Width, detail::Not_A_Base Base);
+template <detail::Named_Enumeration E>
+void Put(E Item, Field Width, detail::Not_A_Base Base);
+template <detail::Named_Enumeration E>
+void Put(std::span<char> To, E Item, detail::Not_A_Base Base);
+template <detail::Named_Enumeration E>
+void Get(File_Type File, E& Item, detail::Not_A_Width Width);
+template <detail::Named_Enumeration E>
+void Get(E& Item, detail::Not_A_Width Width);
 
 // As for bool: an identifier that names no value is DATA_ERROR.
 template <detail::Named_Enumeration E>
