@@ -291,9 +291,16 @@ TEST(Enumeration_Get, TheFileFormQuotesWhatItTookAndTheCurrentInputIsRead) {
   EXPECT_TRUE(flag);
   EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Get(flag); }), K::END_ERROR));
   Close(file);  // which leaves nothing selected
-  // A null channel is not open.
+  // A null channel is not open; an output channel cannot be read, nor an
+  // input channel written.
   File_Type none;
   EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Get(none, flag); }), K::STATUS_ERROR));
+  File_Type output = Open_Stream_Channel(test::Temporary_Stream(), File_Mode::OUT_FILE);
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Get(output, color); }), K::MODE_ERROR));
+  Close(output);
+  File_Type input = test::Open_Input("x");
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Put(input, true); }), K::MODE_ERROR));
+  Close(input);
 }
 
 TEST(Enumeration_Names, ATableThatIsNotConstantIsCheckedAtItsFirstUse) {
