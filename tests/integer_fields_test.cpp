@@ -248,8 +248,9 @@ concept Puttable = requires(T v, File_Type f, std::span<char> to) {
   Put(f, v);
   Put(to, v);
 };
-// A bool and the wide character types are no numbers; char is a character.
-static_assert(!Puttable<bool> && !Puttable<char8_t> && !Puttable<char16_t> && !Puttable<char32_t> &&
+// The wide character types are no numbers; char is a character. A bool is
+// written as TRUE or FALSE, never as a number (Compile.BoolBase).
+static_assert(!Puttable<char8_t> && !Puttable<char16_t> && !Puttable<char32_t> &&
               !Puttable<wchar_t>);
 
 // Every integer type picks exactly one form, without narrowing: its extreme

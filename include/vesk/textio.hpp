@@ -1,11 +1,12 @@
 // Everything of the text layer a user calls: channels, named files, integer
-// fields and their image builders, real fields, and reading text and literals
-// back.
+// fields and their image builders, real fields, boolean and enumeration
+// fields, and reading text, literals and names back.
 #include <vesk/cxx20_required.hpp>
 #pragma once
 
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/enumeration_fields.hpp>
 #include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_images.hpp>

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/enumeration_fields.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -92,16 +93,19 @@ void Put(std::span<char>, I, B) {
                 "write the base as Number_Base{8}");
 }
 
-// A bool is no number, and the wide character types are no numbers either
-// (char itself is a character: see the channel's Put).
+// The wide character types are no numbers (char itself is a character: see
+// the channel's Put), and neither is a bool, which is written as TRUE or
+// FALSE (see enumeration_fields.hpp).
 template <typename T>
-concept Not_A_Number = std::is_same_v<T, bool> || std::is_same_v<T, wchar_t> ||
-    std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
-template <Not_A_Number T>
+concept Wide_Character = std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+    std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+template <typename T>
+concept Not_A_Number = std::is_same_v<T, bool> || Wide_Character<T>;
+template <Wide_Character T>
 void Put(File_Type, T, Field = Default_Width, Number_Base = Default_Base) = delete;
-template <Not_A_Number T>
+template <Wide_Character T>
 void Put(T, Field = Default_Width, Number_Base = Default_Base) = delete;
-template <Not_A_Number T>
+template <Wide_Character T>
 void Put(std::span<char>, T, Number_Base = Default_Base) = delete;
 // A char is a character (the channel's Put), never the integer of its code:
 // with a width or a base, or into a string, it does not compile.

@@ -75,11 +75,11 @@ using Field = detail::Checked_Small_Int<0, 255>;
 // Every base parameter: 2 .. 16.
 using Number_Base = detail::Checked_Small_Int<2, 16>;
 
-// A formatter setting (Default_Width and the others): a Field or a
-// Number_Base that any thread may assign while other threads write fields.
-// It is assigned and read as the value itself (Default_Width = 5; Field w =
-// Default_Width;), and a value out of range raises CONSTRAINT_ERROR at the
-// assignment, before anything is stored. A call that leaves the parameter
+// A formatter setting (Default_Width and the others): a Field, a
+// Number_Base or a Type_Set that any thread may assign while other threads
+// write fields. It is assigned and read as the value itself (Default_Width
+// = 5; Field w = Default_Width;), and a value out of range raises
+// CONSTRAINT_ERROR at the assignment, before anything is stored. A call that leaves the parameter
 // out reads the setting once, so its field has the old value or the new one
 // in full, never a mix of the two. Nothing else is ordered by it: an
 // assignment reaches other threads soon, not at a point in their work.
