@@ -31,10 +31,13 @@ void Get_Literal(File_Type File, T& Item, int Width, Check_Location Where) {
 }
 
 // The string form, without a raise: the core of Parse and of Get's string
-// form, which raises what it gives. Of sets Item only on success; Last is
-// how far From was read.
+// form, which raises what it gives. Plain reads the common literal straight
+// from From (plain_literal.hpp), giving Last, or 0 where the text needs the
+// scanner; Of converts what the scanner took. Each sets Item only on
+// success; Last is how far From was read.
 template <Literal_Kind Kind, auto Of, typename T>
-Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) noexcept {
+[[gnu::noinline]] Literal_Problem Read_Scanned_Value(std::string_view From, T& Item,
+                                                     std::size_t& Last) noexcept {
   Literal_Text literal;
   const Literal_Read read = Read_Literal(From, Kind, literal);
   Last = read.Last;
@@ -43,10 +46,20 @@ Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) no
   return Of(literal, Item);
 }
 
-template <Literal_Kind Kind, auto Of, typename T>
+template <Literal_Kind Kind, auto Of, auto Plain, typename T>
+[[gnu::always_inline]] inline Literal_Problem Read_Value(std::string_view From, T& Item,
+                                                         std::size_t& Last) noexcept {
+  if (const std::size_t last = Plain(From, Item)) [[likely]] {
+    Last = last;
+    return Literal_Problem::None;
+  }
+  return Read_Scanned_Value<Kind, Of>(From, Item, Last);
+}
+
+template <Literal_Kind Kind, auto Of, auto Plain, typename T>
 Parse_Result Parse_Literal(std::string_view From, T& Item) noexcept {
   std::size_t last = 0;
-  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  const Literal_Problem problem = Read_Value<Kind, Of, Plain>(From, Item, last);
   if (problem != Literal_Problem::None) [[unlikely]]
     return {last, Problem_Kind(problem), Problem_Words<T>(problem)};
   return {last, {}, {}};
@@ -60,10 +73,10 @@ template <typename T>
   Raise_Literal_Problem(Problem, Problem_Words<T>(Problem), Offending_Text(From), Where);
 }
 
-template <Literal_Kind Kind, auto Of, typename T>
+template <Literal_Kind Kind, auto Of, auto Plain, typename T>
 void Get_Literal(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
   std::size_t last = 0;
-  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  const Literal_Problem problem = Read_Value<Kind, Of, Plain>(From, Item, last);
   if (problem != Literal_Problem::None) [[unlikely]]
     Raise_Read_Problem<T>(problem, From, Where);
   Last = last;
