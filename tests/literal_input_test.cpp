@@ -685,6 +685,10 @@ TEST(Real_Literal, WhereTheShortRoadMeetsTheScanner) {
       {"0.1234567890123456789012345", 27, VESK_NEAREST(0.1234567890123456789012345)},
       {"9007199254740993", 16, VESK_NEAREST(9007199254740993.0)},
       {"16777217", 8, VESK_NEAREST(16777217.0)},
+      // The nearest double halfway between two floats, the literal not.
+      {"8.09960275888443e-01", 20, VESK_NEAREST(8.09960275888443e-01)},
+      {"6.141154527664185", 17, VESK_NEAREST(6.141154527664185)},
+      {"3.518727491609752E-3", 20, VESK_NEAREST(3.518727491609752E-3)},
       // Each type's bounds, exponents past them.
       {"3.40282347E+38", 14, VESK_NEAREST(3.40282347E+38)},
       {"3.40282357E+38", 14, {{}, P::Above_Range}, {3.40282357E+38}, {3.40282357E+38L}},
