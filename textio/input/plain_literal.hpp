@@ -63,15 +63,16 @@ inline constexpr auto Extends_Integer = [] {
 // literal. Integer literals with an exponent or more than 19 digits go to
 // the full reader too: they are rare, and their value is checked digit by
 // digit there.
+// Begin to Start are blanks and marks, passed; Last counts from Begin.
 template <Literal_Kind Kind>
-[[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(std::string_view From) noexcept {
+[[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(const char* Begin, const char* Start,
+                                                          const char* End) noexcept {
   Plain_Literal plain;
-  const char* const begin = From.data();
-  const char* const end = begin + From.size();
-  const char* p = begin;
-  while (p != end && (Is_Blank(*p) || *p == Line_Mark || *p == Page_Mark)) ++p;
+  const char* const begin = Begin;
+  const char* const end = End;
+  const char* const start = Start;
+  const char* p = start;
   if (p == end) return plain;
-  const char* const start = p;
   if (*p == '-' || *p == '+') {
     plain.Negative = *p == '-';
     ++p;
@@ -118,6 +119,15 @@ template <Literal_Kind Kind>
   plain.First = first;
   plain.End = p;
   return plain;
+}
+
+template <Literal_Kind Kind>
+[[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(std::string_view From) noexcept {
+  const char* const begin = From.data();
+  const char* const end = begin + From.size();
+  const char* p = begin;
+  while (p != end && (Is_Blank(*p) || *p == Line_Mark || *p == Page_Mark)) ++p;
+  return Scan_Plain<Kind>(begin, p, end);
 }
 
 }  // namespace vesk::textio::detail
