@@ -67,16 +67,12 @@ inline constexpr auto Extends_Integer = [] {
 template <Literal_Kind Kind>
 [[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(const char* Begin, const char* Start,
                                                           const char* End) noexcept {
-  Plain_Literal plain;
-  const char* const begin = Begin;
   const char* const end = End;
   const char* const start = Start;
   const char* p = start;
-  if (p == end) return plain;
-  if (*p == '-' || *p == '+') {
-    plain.Negative = *p == '-';
-    ++p;
-  }
+  if (p == end) return {};
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
   const char* const first = p;
   std::uint64_t m = 0;
   p = Take_Digits(p, end, m);
@@ -85,17 +81,17 @@ template <Literal_Kind Kind>
   long exponent = 0;
   if constexpr (Kind == Literal_Kind::Integer) {
     // None, or past 19 (which never make a literal too long).
-    if (integer_digits - 1 >= 19) return plain;
-    if (p != end && Extends_Integer[static_cast<unsigned char>(*p)]) return plain;
+    if (integer_digits - 1 >= 19) return {};
+    if (p != end && Extends_Integer[static_cast<unsigned char>(*p)]) return {};
   } else {
-    if (integer_digits == 0) return plain;
-    if (p != end && (*p == '_' || *p == '#')) return plain;
+    if (integer_digits == 0) return {};
+    if (p != end && (*p == '_' || *p == '#')) return {};
     if (p != end && *p == '.') {
       const char* const point = ++p;
       p = Take_Digits(p, end, m);
       fraction = static_cast<std::size_t>(p - point);
       // "5." and "5.x" are no literal; "5.5_5" has an underscore.
-      if (fraction == 0 || (p != end && *p == '_')) return plain;
+      if (fraction == 0 || (p != end && *p == '_')) return {};
     }
     if (p != end && (*p == 'E' || *p == 'e')) {
       ++p;
@@ -106,19 +102,19 @@ template <Literal_Kind Kind>
         if (exponent < Literal_Parts::Exponent_Limit)
           exponent = exponent * 10 + static_cast<long>(Decimal_Value(*p));
       }
-      if (p == exponent_first || (p != end && *p == '_')) return plain;
+      if (p == exponent_first || (p != end && *p == '_')) return {};
       if (exponent > Literal_Parts::Exponent_Limit) exponent = Literal_Parts::Exponent_Limit;
       if (negative_exponent) exponent = -exponent;
     }
-    if (static_cast<std::size_t>(p - start) > Max_Literal) return plain;
+    if (static_cast<std::size_t>(p - start) > Max_Literal) return {};
   }
-  plain.Last = static_cast<std::size_t>(p - begin);
-  plain.Digits = integer_digits + fraction;
-  plain.Significand = m;
-  plain.Scale = exponent - static_cast<long>(fraction);
-  plain.First = first;
-  plain.End = p;
-  return plain;
+  return {static_cast<std::size_t>(p - Begin),
+          negative,
+          integer_digits + fraction,
+          m,
+          exponent - static_cast<long>(fraction),
+          first,
+          p};
 }
 
 template <Literal_Kind Kind>
