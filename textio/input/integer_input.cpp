@@ -89,7 +89,7 @@ Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
 // from the string; 0 for any other text, which the scanner reads.
 template <typename T>
 [[gnu::always_inline]] inline std::size_t Plain_Integer(std::string_view From, T& Item) noexcept {
-  const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer>(From);
+  const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer, sizeof(T) == 8>(From);
   if (plain.Last == 0) return 0;
   const std::uint64_t magnitude = plain.Significand;
   using U = std::make_unsigned_t<T>;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/input/input_stream.hpp"
@@ -38,10 +40,45 @@ constexpr unsigned Decimal_Value(char C) noexcept {
   return static_cast<unsigned>(static_cast<unsigned char>(C)) - unsigned{'0'};
 }
 
+// Whether the eight characters in Chars, the first in the low byte, are all
+// decimal digits: each byte's high half 3, and 6 more than its low half
+// still below 16. A carry out of a byte comes only from a byte that fails
+// already.
+constexpr bool Eight_Digits(std::uint64_t Chars) noexcept {
+  constexpr std::uint64_t High = 0xF0F0'F0F0'F0F0'F0F0;
+  constexpr std::uint64_t Six = 0x0606'0606'0606'0606;
+  return ((Chars & High) | (((Chars + Six) & High) >> 4)) == 0x3333'3333'3333'3333;
+}
+
+// The value of eight decimal digits, the first in the low byte: pairs of
+// digits first, then the four pairs at once in two multiplications, each
+// product's high half holding two pairs' share of the value.
+constexpr std::uint32_t Value_Of_Eight(std::uint64_t Chars) noexcept {
+  std::uint64_t v = Chars - 0x3030'3030'3030'3030;
+  v = v * 10 + (v >> 8);  // bytes 0, 2, 4, 6: the pairs, first to last
+  constexpr std::uint64_t Pairs = 0x0000'00FF'0000'00FF;
+  const std::uint64_t first_and_third = (v & Pairs) * (100 + (std::uint64_t{1000000} << 32));
+  const std::uint64_t second_and_fourth = ((v >> 16) & Pairs) * (1 + (std::uint64_t{10000} << 32));
+  return static_cast<std::uint32_t>((first_and_third + second_and_fourth) >> 32);
+}
+
 // Takes the decimal digits at P, adding them to M: past 19 digits M wraps,
-// and the caller, counting them, knows.
-constexpr const char* Take_Digits(const char* P, const char* End, std::uint64_t& M) noexcept {
+// and the caller, counting them, knows. Eight at a time where they are
+// likely (Many) and the string has eight more characters, its bytes in
+// that order.
+template <bool Many>
+[[gnu::always_inline]] inline const char* Take_Digits(const char* P, const char* End,
+                                                      std::uint64_t& M) noexcept {
   std::uint64_t m = M;
+  if constexpr (Many && std::endian::native == std::endian::little) {
+    while (End - P >= 8) {
+      std::uint64_t chars;
+      std::memcpy(&chars, P, 8);
+      if (!Eight_Digits(chars)) break;
+      m = m * 100000000 + Value_Of_Eight(chars);
+      P += 8;
+    }
+  }
   for (; P != End; ++P) {
     const unsigned d = Decimal_Value(*P);
     if (d > 9) break;
@@ -60,13 +97,13 @@ inline constexpr auto Extends_Integer = [] {
 }();
 
 // What Literal_Scanner would take from From, where that is a plain
-// literal. Integer literals with an exponent or more than 19 digits go to
-// the full reader too: they are rare, and their value is checked digit by
-// digit there.
-// Begin to Start are blanks and marks, passed; Last counts from Begin.
-template <Literal_Kind Kind>
-[[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(const char* Begin, const char* Start,
-                                                          const char* End) noexcept {
+// literal; Long_Numeral where an integer literal's digits are likely many. Integer literals with an
+// exponent or more than 19 digits go to the full reader too: they are rare, and their value is
+// checked digit by digit there. Begin to Start are blanks and marks, passed; Last counts from
+// Begin.
+template <Literal_Kind Kind, bool Long_Numeral = false>
+[[gnu::always_inline]] inline Plain_Literal Scan_Plain(const char* Begin, const char* Start,
+                                                       const char* End) noexcept {
   const char* const end = End;
   const char* const start = Start;
   const char* p = start;
@@ -75,7 +112,7 @@ template <Literal_Kind Kind>
   if (negative || *p == '+') ++p;
   const char* const first = p;
   std::uint64_t m = 0;
-  p = Take_Digits(p, end, m);
+  p = Take_Digits < Kind == Literal_Kind::Integer && Long_Numeral > (p, end, m);
   const auto integer_digits = static_cast<std::size_t>(p - first);
   std::size_t fraction = 0;
   long exponent = 0;
@@ -88,7 +125,7 @@ template <Literal_Kind Kind>
     if (p != end && (*p == '_' || *p == '#')) return {};
     if (p != end && *p == '.') {
       const char* const point = ++p;
-      p = Take_Digits(p, end, m);
+      p = Take_Digits<true>(p, end, m);
       fraction = static_cast<std::size_t>(p - point);
       // "5." and "5.x" are no literal; "5.5_5" has an underscore.
       if (fraction == 0 || (p != end && *p == '_')) return {};
@@ -117,13 +154,13 @@ template <Literal_Kind Kind>
           p};
 }
 
-template <Literal_Kind Kind>
-[[gnu::always_inline]] constexpr Plain_Literal Scan_Plain(std::string_view From) noexcept {
+template <Literal_Kind Kind, bool Long_Numeral = false>
+[[gnu::always_inline]] inline Plain_Literal Scan_Plain(std::string_view From) noexcept {
   const char* const begin = From.data();
   const char* const end = begin + From.size();
   const char* p = begin;
   while (p != end && (Is_Blank(*p) || *p == Line_Mark || *p == Page_Mark)) ++p;
-  return Scan_Plain<Kind>(begin, p, end);
+  return Scan_Plain<Kind, Long_Numeral>(begin, p, end);
 }
 
 }  // namespace vesk::textio::detail
