@@ -33,6 +33,10 @@ struct Plain_Literal {
   // The literal without its sign, from its first digit to its last.
   const char* First = nullptr;
   const char* End = nullptr;
+  // Its sign, or its first digit.
+  const char* Start = nullptr;
+  // Left to another reader (Scan_Plain's Hand_Over).
+  bool Long = false;
 };
 
 // The value of a decimal digit, or a number above 9 for any other character.
@@ -97,11 +101,17 @@ inline constexpr auto Extends_Integer = [] {
 }();
 
 // What Literal_Scanner would take from From, where that is a plain
-// literal; Long_Numeral where an integer literal's digits are likely many. Integer literals with an
-// exponent or more than 19 digits go to the full reader too: they are rare, and their value is
-// checked digit by digit there. Begin to Start are blanks and marks, passed; Last counts from
+// literal. Integer literals with an exponent or more than 19 digits go to
+// the full reader too: they are rare, and their value is checked digit by
+// digit there. Long_Numeral where an integer literal's digits are likely
+// many. Begin to Start are blanks and marks, passed; Last counts from
 // Begin.
-template <Literal_Kind Kind, bool Long_Numeral = false>
+//
+// Hand_Over: a real literal whose point is followed by 16 digits or more
+// is left at the point, Long set and End the string's end, to a reader of
+// its own that takes what follows (std::from_chars, which is quick over
+// many digits), and then sees that no '_', 'E' or 'e' comes after it.
+template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
 [[gnu::always_inline]] inline Plain_Literal Scan_Plain(const char* Begin, const char* Start,
                                                        const char* End) noexcept {
   const char* const end = End;
@@ -112,7 +122,7 @@ template <Literal_Kind Kind, bool Long_Numeral = false>
   if (negative || *p == '+') ++p;
   const char* const first = p;
   std::uint64_t m = 0;
-  p = Take_Digits < Kind == Literal_Kind::Integer && Long_Numeral > (p, end, m);
+  p = Take_Digits<(Kind == Literal_Kind::Integer && Long_Numeral)>(p, end, m);
   const auto integer_digits = static_cast<std::size_t>(p - first);
   std::size_t fraction = 0;
   long exponent = 0;
@@ -125,6 +135,16 @@ template <Literal_Kind Kind, bool Long_Numeral = false>
     if (p != end && (*p == '_' || *p == '#')) return {};
     if (p != end && *p == '.') {
       const char* const point = ++p;
+      if constexpr (Hand_Over) {
+        std::uint64_t first_eight = 0;
+        std::uint64_t next_eight = 0;
+        if (end - p >= 16) {
+          std::memcpy(&first_eight, p, 8);
+          std::memcpy(&next_eight, p + 8, 8);
+          if (Eight_Digits(first_eight) && Eight_Digits(next_eight))
+            return {0, negative, 0, 0, 0, first, end, start, true};
+        }
+      }
       p = Take_Digits<true>(p, end, m);
       fraction = static_cast<std::size_t>(p - point);
       // "5." and "5.x" are no literal; "5.5_5" has an underscore.
@@ -151,16 +171,18 @@ template <Literal_Kind Kind, bool Long_Numeral = false>
           m,
           exponent - static_cast<long>(fraction),
           first,
-          p};
+          p,
+          start,
+          false};
 }
 
-template <Literal_Kind Kind, bool Long_Numeral = false>
+template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
 [[gnu::always_inline]] inline Plain_Literal Scan_Plain(std::string_view From) noexcept {
   const char* const begin = From.data();
   const char* const end = begin + From.size();
   const char* p = begin;
   while (p != end && (Is_Blank(*p) || *p == Line_Mark || *p == Page_Mark)) ++p;
-  return Scan_Plain<Kind, Long_Numeral>(begin, p, end);
+  return Scan_Plain<Kind, Long_Numeral, Hand_Over>(begin, p, end);
 }
 
 }  // namespace vesk::textio::detail

@@ -6,8 +6,10 @@
 // locale where it exists at all, are rounded here exactly.
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
@@ -114,6 +116,23 @@ bool Exact_Product(const Plain_Literal& Plain, T& Value) noexcept {
   }
 }
 
+// A literal whose point is followed by many digits, from the first: what
+// std::from_chars takes of it is the literal, unless an underscore or an
+// exponent's letter follows, where the literal goes on or is none. Outside
+// T's range, the scanner says how.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Read_Long_Plain(std::string_view From,
+                                                          const Plain_Literal& Plain,
+                                                          T& Item) noexcept {
+  T value{};
+  const auto [end, error] = std::from_chars(Plain.First, Plain.End, value);
+  if (error != std::errc()) return 0;
+  if (end != Plain.End && (*end == '_' || *end == 'E' || *end == 'e')) return 0;
+  if (static_cast<std::size_t>(end - Plain.Start) > Max_Literal) return 0;
+  Item = Plain.Negative ? -value : value;
+  return static_cast<std::size_t>(end - From.data());
+}
+
 // A plain decimal float or double literal within T's range, read straight
 // from the string; 0 for any other text, which the scanner reads. Long
 // double literals are all read by the scanner and Real_Of.
@@ -127,7 +146,13 @@ template <typename T>
     // The mode is in force before the text is read, so that no arithmetic
     // on what is read can be done before it.
     const Nearest_Mode<T> mode;
-    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real>(From);
+    constexpr bool Hand_Over = requires(const char* text, T& value) {
+      std::from_chars(text, text, value);
+    };
+    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
+    if constexpr (Hand_Over) {
+      if (plain.Long) return Read_Long_Plain(From, plain, Item);
+    }
     if (plain.Last == 0) return 0;
     T value{};
     if (!Exact_Product(plain, value) &&
