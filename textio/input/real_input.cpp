@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <version>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
@@ -116,6 +117,14 @@ bool Exact_Product(const Plain_Literal& Plain, T& Value) noexcept {
   }
 }
 
+// Whether decimal literals are rounded by std::from_chars
+// (decimal_rounding.hpp), which then reads a long one at once.
+#if defined(__cpp_lib_to_chars)
+inline constexpr bool Hand_Over = true;
+#else
+inline constexpr bool Hand_Over = false;
+#endif
+
 // A literal whose point is followed by many digits, from the first: what
 // std::from_chars takes of it is the literal, unless an underscore or an
 // exponent's letter follows, where the literal goes on or is none. Outside
@@ -146,9 +155,6 @@ template <typename T>
     // The mode is in force before the text is read, so that no arithmetic
     // on what is read can be done before it.
     const Nearest_Mode<T> mode;
-    constexpr bool Hand_Over = requires(const char* text, T& value) {
-      std::from_chars(text, text, value);
-    };
     const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
     if constexpr (Hand_Over) {
       if (plain.Long) return Read_Long_Plain(From, plain, Item);
