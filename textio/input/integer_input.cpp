@@ -92,6 +92,12 @@ template <typename T>
   const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer, sizeof(T) == 8>(From);
   if (plain.Last == 0) return 0;
   const std::uint64_t magnitude = plain.Significand;
+  if (plain.Digits == 20) {
+    // Wrapped past 2^64 - 1 unless the first digit is 0, or 1 with a value
+    // from 10^19 on: a magnitude from 2^64 to 2 * 10^19 wraps below 10^19.
+    constexpr std::uint64_t Ten_To_19 = 10'000'000'000'000'000'000U;
+    if (*plain.First != '0' && (*plain.First != '1' || magnitude < Ten_To_19)) return 0;
+  }
   using U = std::make_unsigned_t<T>;
   constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
   // The most negative value's magnitude is one more than the largest value;

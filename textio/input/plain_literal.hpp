@@ -101,7 +101,7 @@ inline constexpr auto Extends_Integer = [] {
 }();
 
 // What Literal_Scanner would take from From, where that is a plain
-// literal. Integer literals with an exponent or more than 19 digits go to
+// literal. Integer literals with an exponent or more than 20 digits go to
 // the full reader too: they are rare, and their value is checked digit by
 // digit there. Long_Numeral where an integer literal's digits are likely
 // many. Begin to Start are blanks and marks, passed; Last counts from
@@ -127,8 +127,8 @@ template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
   std::size_t fraction = 0;
   long exponent = 0;
   if constexpr (Kind == Literal_Kind::Integer) {
-    // None, or past 19 (which never make a literal too long).
-    if (integer_digits - 1 >= 19) return {};
+    // None, or past 20 (which never make a literal too long).
+    if (integer_digits - 1 >= 20) return {};
     if (p != end && Extends_Integer[static_cast<unsigned char>(*p)]) return {};
   } else {
     if (integer_digits == 0) return {};
