@@ -31,6 +31,7 @@
 #include "textio/input/decimal_exact.hpp"
 #include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
+#include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_scan.hpp"
 
 namespace vesk::textio {
@@ -450,6 +451,320 @@ const Real_Case<long double> long_double_cases[] = {
 TEST(Real_Literal, LongDoubleRoundsOnce) {
   for (const auto& c : long_double_cases) Expect_Literal<long double>(c.text, c.value, c.taken);
 }
+
+// Where the common literal's short road and the full scanner meet: each
+// text with what it gives every integer type, and every real type, from a
+// channel, a string and Parse alike. Problem None: a value, or for an
+// integer the type's own range decides.
+using detail::Literal_Problem;
+using detail::Max_Literal;
+
+struct Integer_Meeting {
+  std::string text;
+  std::size_t last;
+  Literal_Problem problem;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+};
+
+template <typename T>
+void Expect_Integer_Meeting(const Integer_Meeting& Case) {
+  Literal_Problem problem = Case.problem;
+  std::optional<T> value;
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  if (problem == Literal_Problem::None) {
+    if (!Case.negative || Case.magnitude == 0) {
+      if (Case.magnitude <= max)
+        value = static_cast<T>(Case.magnitude);
+      else
+        problem = Literal_Problem::Above_Range;
+    } else if (std::is_signed_v<T> && Case.magnitude - 1 <= max) {
+      value = static_cast<T>(-static_cast<std::int64_t>(Case.magnitude - 1) - 1);
+    } else {
+      problem = Literal_Problem::Below_Range;
+    }
+  }
+  SCOPED_TRACE(detail::Type_Name<T>());
+  Expect_Literal<T>(Case.text, value, Case.last, detail::Problem_Kind(problem));
+  T item{};
+  EXPECT_EQ(Parse(Case.text, item).Reason, detail::Problem_Words<T>(problem)) << Case.text;
+}
+
+TEST(Integer_Literal, WhereTheShortRoadMeetsTheScanner) {
+  using P = Literal_Problem;
+  constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
+  const Integer_Meeting table[] = {
+      // Signs and leading zeros.
+      {"0", 1, P::None, false, 0},
+      {"-0", 2, P::None, true, 0},
+      {"+0", 2, P::None, false, 0},
+      {"+127", 4, P::None, false, 127},
+      {"-000123", 7, P::None, true, 123},
+      {"+-1", 1, P::Not_A_Literal},
+      {"--1", 1, P::Not_A_Literal},
+      {"-", 1, P::Not_A_Literal},
+      {"+", 1, P::Not_A_Literal},
+      {"- 1", 1, P::Not_A_Literal},
+      {"x", 0, P::Not_A_Literal},
+      // Each type's bounds and one past them.
+      {"127", 3, P::None, false, 127},
+      {"128", 3, P::None, false, 128},
+      {"-128", 4, P::None, true, 128},
+      {"-129", 4, P::None, true, 129},
+      {"255", 3, P::None, false, 255},
+      {"256", 3, P::None, false, 256},
+      {"32767", 5, P::None, false, 32767},
+      {"32768", 5, P::None, false, 32768},
+      {"-32768", 6, P::None, true, 32768},
+      {"-32769", 6, P::None, true, 32769},
+      {"65535", 5, P::None, false, 65535},
+      {"65536", 5, P::None, false, 65536},
+      {"2147483647", 10, P::None, false, 2147483647},
+      {"2147483648", 10, P::None, false, 2147483648},
+      {"-2147483648", 11, P::None, true, 2147483648},
+      {"-2147483649", 11, P::None, true, 2147483649},
+      {"4294967295", 10, P::None, false, 4294967295},
+      {"4294967296", 10, P::None, false, 4294967296},
+      {"9223372036854775807", 19, P::None, false, 9223372036854775807},
+      {"9223372036854775808", 19, P::None, false, 9223372036854775808U},
+      {"-9223372036854775808", 20, P::None, true, 9223372036854775808U},
+      {"-9223372036854775809", 20, P::None, true, 9223372036854775809U},
+      {"18446744073709551615", 20, P::None, false, u64_max},
+      {"-18446744073709551615", 21, P::None, true, u64_max},
+      {"18446744073709551616", 20, P::Above_Range},
+      {"-18446744073709551616", 21, P::Below_Range},
+      // 19, 20 and more digits.
+      {"1000000000000000000", 19, P::None, false, 1000000000000000000},
+      {"9999999999999999999", 19, P::None, false, 9999999999999999999U},
+      {"10000000000000000000", 20, P::None, false, 10000000000000000000U},
+      {"99999999999999999999", 20, P::Above_Range},
+      {"19999999999999999999", 20, P::Above_Range},
+      {"-18446744073709551617", 21, P::Below_Range},
+      {"01234567890123456789", 20, P::None, false, 1234567890123456789},
+      {"-99999999999999999999", 21, P::Below_Range},
+      {"100000000000000000000", 21, P::Above_Range},
+      {"000000000000000000001", 21, P::None, false, 1},
+      {"-0000000000000000000000000000000000000000", 41, P::None, true, 0},
+      // Underscores and bases.
+      {"1_000", 5, P::None, false, 1000},
+      {"1__0", 2, P::Not_A_Literal},
+      {"1_", 2, P::Not_A_Literal},
+      {"16#FF#", 6, P::None, false, 255},
+      {"-16#ff#x", 7, P::None, true, 255},
+      {"16#FF", 5, P::Not_A_Literal},
+      {"12#", 3, P::Not_A_Literal},
+      {"1#0#", 4, P::Bad_Base},
+      {"2#2#", 4, P::Bad_Digit},
+      // A point and exponents.
+      {".5", 0, P::Not_A_Literal},
+      {"5.", 1, P::None, false, 5},
+      {"12.5", 2, P::None, false, 12},
+      {"1E5", 3, P::None, false, 100000},
+      {"1e5x", 3, P::None, false, 100000},
+      {"-1E+5", 5, P::None, true, 100000},
+      {"1E-5", 2, P::Not_A_Literal},
+      {"1E", 2, P::Not_A_Literal},
+      {"1E+", 3, P::Not_A_Literal},
+      {"1Ex", 2, P::Not_A_Literal},
+      {"1E_5", 2, P::Not_A_Literal},
+      {"1E1_9", 5, P::None, false, 10000000000000000000U},
+      {"1E20", 4, P::Above_Range},
+      {"-1E20", 5, P::Below_Range},
+      {"1E99999", 7, P::Above_Range},
+      {"0E999999999999999999999", 23, P::None, false, 0},
+      // Just at the longest literal, and one past it.
+      {std::string(Max_Literal - 1, '0') + "7", Max_Literal, P::None, false, 7},
+      {"-" + std::string(Max_Literal - 2, '0') + "7", Max_Literal, P::None, true, 7},
+      {std::string(Max_Literal, '0') + "7", Max_Literal, P::Too_Long},
+      {std::string(Max_Literal, '0') + "x", Max_Literal, P::None, false, 0},
+      // What follows the literal.
+      {"42abc", 2, P::None, false, 42},
+      {"42 7", 2, P::None, false, 42},
+      {"42-", 2, P::None, false, 42},
+      {"42+1", 2, P::None, false, 42},
+      {"4,2", 1, P::None, false, 4},
+      // Blanks and marks before.
+      {"   \t42", 6, P::None, false, 42},
+      {"\n\f -42", 6, P::None, true, 42},
+      {" \n 42x", 5, P::None, false, 42},
+      {"", 0, P::End},
+      {" \t\n\f", 4, P::End},
+  };
+  for (const Integer_Meeting& c : table) {
+    Expect_Integer_Meeting<signed char>(c);
+    Expect_Integer_Meeting<unsigned char>(c);
+    Expect_Integer_Meeting<short>(c);
+    Expect_Integer_Meeting<unsigned short>(c);
+    Expect_Integer_Meeting<int>(c);
+    Expect_Integer_Meeting<unsigned>(c);
+    Expect_Integer_Meeting<long>(c);
+    Expect_Integer_Meeting<unsigned long>(c);
+    Expect_Integer_Meeting<long long>(c);
+    Expect_Integer_Meeting<unsigned long long>(c);
+  }
+}
+
+template <typename T>
+struct Real_Result {
+  std::optional<T> value;
+  Literal_Problem problem = Literal_Problem::None;
+};
+
+struct Real_Meeting {
+  std::string text;
+  std::size_t last;
+  Real_Result<float> f;
+  Real_Result<double> d;
+  Real_Result<long double> l;
+};
+
+template <typename T>
+void Expect_Real_Meeting(const std::string& Text, std::size_t Last, const Real_Result<T>& Result) {
+  SCOPED_TRACE(detail::Type_Name<T>());
+  Expect_Literal<T>(Text, Result.value, Last, detail::Problem_Kind(Result.problem));
+  T item{};
+  EXPECT_EQ(Parse(Text, item).Reason, detail::Problem_Words<T>(Result.problem));
+  if (Result.value) {
+    EXPECT_EQ(std::signbit(item), std::signbit(*Result.value));
+  }
+}
+
+// The literal's nearest float, double and long double, as the compiler
+// rounds them; or one problem for the three.
+#define VESK_NEAREST(x) \
+  {x##F}, {x}, {        \
+    x##L                \
+  }
+#define VESK_REFUSED(p) \
+  {{}, p}, {{}, p}, {   \
+    {}, p               \
+  }
+
+TEST(Real_Literal, WhereTheShortRoadMeetsTheScanner) {
+  using P = Literal_Problem;
+  const Real_Meeting table[] = {
+      // Signs and leading zeros.
+      {"0.5", 3, VESK_NEAREST(0.5)},
+      {"-0.5", 4, VESK_NEAREST(-0.5)},
+      {"+0.5", 4, VESK_NEAREST(0.5)},
+      {"123", 3, VESK_NEAREST(123.0)},
+      {"-0", 2, VESK_NEAREST(-0.0)},
+      {"-0.0E5", 6, VESK_NEAREST(-0.0)},
+      {"000.5", 5, VESK_NEAREST(0.5)},
+      {"-0001.25E+0001", 14, VESK_NEAREST(-12.5)},
+      {"+-1", 1, VESK_REFUSED(P::Not_A_Literal)},
+      {"-.5", 1, VESK_REFUSED(P::Not_A_Literal)},
+      {"-", 1, VESK_REFUSED(P::Not_A_Literal)},
+      {"inf", 0, VESK_REFUSED(P::Not_A_Literal)},
+      {"nan", 0, VESK_REFUSED(P::Not_A_Literal)},
+      {"0x1p3", 1, VESK_NEAREST(0.0)},
+      // Exponents, with or without a point.
+      {"1.2345678E+05", 13, VESK_NEAREST(1.2345678E+05)},
+      {"1.2345678e-05", 13, VESK_NEAREST(1.2345678e-05)},
+      {"1E5", 3, VESK_NEAREST(1E5)},
+      {"1e+5", 4, VESK_NEAREST(1e+5)},
+      {"1E-5", 4, VESK_NEAREST(1E-5)},
+      {".5", 0, VESK_REFUSED(P::Not_A_Literal)},
+      {"5.", 2, VESK_REFUSED(P::Not_A_Literal)},
+      {"5.x", 2, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.E5", 2, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5E", 4, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5E+", 5, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5E-", 5, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5Ex", 4, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5E_1", 4, VESK_REFUSED(P::Not_A_Literal)},
+      {"1E", 2, VESK_REFUSED(P::Not_A_Literal)},
+      // Underscores and bases.
+      {"1.5_5", 5, VESK_NEAREST(1.55)},
+      {"1_0.5", 5, VESK_NEAREST(10.5)},
+      {"1.5E1_0", 7, VESK_NEAREST(1.5E10)},
+      {"1.5__5", 4, VESK_REFUSED(P::Not_A_Literal)},
+      {"16#1.8#", 7, VESK_NEAREST(1.5)},
+      {"1#", 2, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.5#", 3, VESK_NEAREST(1.5)},
+      // Many digits.
+      {"1234567890123456789", 19, VESK_NEAREST(1234567890123456789.0)},
+      {"12345678901234567890", 20, VESK_NEAREST(12345678901234567890.0)},
+      {"0.1234567890123456789012345", 27, VESK_NEAREST(0.1234567890123456789012345)},
+      {"9007199254740993", 16, VESK_NEAREST(9007199254740993.0)},
+      {"1.2345678901234567_8", 20, VESK_NEAREST(1.23456789012345678)},
+      {"1.2345678901234567E", 19, VESK_REFUSED(P::Not_A_Literal)},
+      {"1.2345678901234567e+5x", 21, VESK_NEAREST(1.2345678901234567e+5)},
+      {"1.2345678901234567#", 18, VESK_NEAREST(1.2345678901234567)},
+      {"1.2345678901234567.5", 18, VESK_NEAREST(1.2345678901234567)},
+      {"1.2345678901234567E400",
+       22,
+       {{}, P::Above_Range},
+       {{}, P::Above_Range},
+       {1.2345678901234567E400L}},
+      {"-1.2345678901234567E-400", 24, {-0.0F}, {-0.0}, {-1.2345678901234567E-400L}},
+      {"16777217", 8, VESK_NEAREST(16777217.0)},
+      // The nearest double halfway between two floats, the literal not.
+      {"8.09960275888443e-01", 20, VESK_NEAREST(8.09960275888443e-01)},
+      {"6.141154527664185", 17, VESK_NEAREST(6.141154527664185)},
+      {"3.518727491609752E-3", 20, VESK_NEAREST(3.518727491609752E-3)},
+      // Each type's bounds, exponents past them.
+      {"3.40282347E+38", 14, VESK_NEAREST(3.40282347E+38)},
+      {"3.40282357E+38", 14, {{}, P::Above_Range}, {3.40282357E+38}, {3.40282357E+38L}},
+      {"1E39", 4, {{}, P::Above_Range}, {1E39}, {1E39L}},
+      {"1.0E-45", 7, VESK_NEAREST(1.0E-45)},
+      {"1.0E-46", 7, {0.0F}, {1.0E-46}, {1.0E-46L}},
+      {"1.7976931348623157E308",
+       22,
+       {{}, P::Above_Range},
+       {1.7976931348623157E308},
+       {1.7976931348623157E308L}},
+      {"1.7976931348623159E308",
+       22,
+       {{}, P::Above_Range},
+       {{}, P::Above_Range},
+       {1.7976931348623159E308L}},
+      {"4.9406564584124654E-324",
+       23,
+       {0.0F},
+       {4.9406564584124654E-324},
+       {4.9406564584124654E-324L}},
+      {"1E400", 5, {{}, P::Above_Range}, {{}, P::Above_Range}, {1E400L}},
+      {"-1E400", 6, {{}, P::Below_Range}, {{}, P::Below_Range}, {-1E400L}},
+      {"1E-400", 6, {0.0F}, {0.0}, {1E-400L}},
+      {"1E99999", 7, VESK_REFUSED(P::Above_Range)},
+      {"-1E99999", 8, VESK_REFUSED(P::Below_Range)},
+      {"-1E-99999", 9, {-0.0F}, {-0.0}, {-0.0L}},
+      {"0E99999", 7, VESK_NEAREST(0.0)},
+      {"1E999999999999999999999", 23, VESK_REFUSED(P::Above_Range)},
+      // Just at the longest literal, and one past it.
+      {"0." + std::string(Max_Literal - 3, '0') + "1", Max_Literal, {0.0F}, {0.0}, {1E-765L}},
+      {"0." + std::string(Max_Literal - 2, '0') + "1", Max_Literal, VESK_REFUSED(P::Too_Long)},
+      {"1" + std::string(Max_Literal - 1, '0'),
+       Max_Literal,
+       {{}, P::Above_Range},
+       {{}, P::Above_Range},
+       {1E766L}},
+      {"1" + std::string(Max_Literal, '0'), Max_Literal, VESK_REFUSED(P::Too_Long)},
+      {"1.5E" + std::string(Max_Literal - 5, '0') + "1", Max_Literal, VESK_NEAREST(15.0)},
+      // What follows the literal.
+      {"1.5x", 3, VESK_NEAREST(1.5)},
+      {"1.5 2", 3, VESK_NEAREST(1.5)},
+      {"2.5-", 3, VESK_NEAREST(2.5)},
+      {"1.5.5", 3, VESK_NEAREST(1.5)},
+      {"1.5E1.5", 5, VESK_NEAREST(15.0)},
+      {"1.5e1e1", 5, VESK_NEAREST(15.0)},
+      {"1.5E+1+1", 6, VESK_NEAREST(15.0)},
+      {"7e", 2, VESK_REFUSED(P::Not_A_Literal)},
+      // Blanks and marks before.
+      {" \t\n\f-2.5", 8, VESK_NEAREST(-2.5)},
+      {"", 0, VESK_REFUSED(P::End)},
+      {" \n", 2, VESK_REFUSED(P::End)},
+  };
+  for (const Real_Meeting& c : table) {
+    Expect_Real_Meeting(c.text, c.last, c.f);
+    Expect_Real_Meeting(c.text, c.last, c.d);
+    Expect_Real_Meeting(c.text, c.last, c.l);
+  }
+}
+
+#undef VESK_NEAREST
+#undef VESK_REFUSED
 
 // The longest literals that reach the exact rounding: each base's digits,
 // all its largest digit, 767 characters in all, with exponents around the

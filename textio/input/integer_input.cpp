@@ -9,6 +9,7 @@
 #include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
+#include "textio/input/plain_literal.hpp"
 
 namespace vesk::textio::detail {
 namespace {
@@ -84,6 +85,30 @@ Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
   return Literal_Problem::None;
 }
 
+// A plain literal whose value fits T, read straight
+// from the string; 0 for any other text, which the scanner reads.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Plain_Integer(std::string_view From, T& Item) noexcept {
+  const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer, sizeof(T) == 8>(From);
+  if (plain.Last == 0) return 0;
+  const std::uint64_t magnitude = plain.Significand;
+  if (plain.Digits == 20) {
+    // Wrapped past 2^64 - 1 unless the first digit is 0, or 1 with a value
+    // from 10^19 on: a magnitude from 2^64 to 2 * 10^19 wraps below 10^19.
+    constexpr std::uint64_t Ten_To_19 = 10'000'000'000'000'000'000U;
+    if (*plain.First != '0' && (*plain.First != '1' || magnitude < Ten_To_19)) return 0;
+  }
+  using U = std::make_unsigned_t<T>;
+  constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  // The most negative value's magnitude is one more than the largest value;
+  // an unsigned type takes -0.
+  constexpr std::uint64_t Max_Negative = std::numeric_limits<T>::is_signed ? Max + 1 : 0;
+  if (plain.Negative ? magnitude > Max_Negative : magnitude > Max) return 0;
+  Item = static_cast<T>(plain.Negative ? static_cast<U>(0) - static_cast<U>(magnitude)
+                                       : static_cast<U>(magnitude));
+  return plain.Last;
+}
+
 template <typename T>
 void Get_Integer(File_Type File, T& Item, int Width, Check_Location Where) {
   Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(File, Item, Width, Where);
@@ -91,12 +116,12 @@ void Get_Integer(File_Type File, T& Item, int Width, Check_Location Where) {
 
 template <typename T>
 Parse_Result Parse_Integer(std::string_view From, T& Item) noexcept {
-  return Parse_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item);
+  return Parse_Literal<Literal_Kind::Integer, Integer_Of<T>, Plain_Integer<T>>(From, Item);
 }
 
 template <typename T>
 void Get_Integer(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
-  Get_Literal<Literal_Kind::Integer, Integer_Of<T>>(From, Item, Last, Where);
+  Get_Literal<Literal_Kind::Integer, Integer_Of<T>, Plain_Integer<T>>(From, Item, Last, Where);
 }
 
 }  // namespace

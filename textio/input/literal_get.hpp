@@ -30,11 +30,13 @@ void Get_Literal(File_Type File, T& Item, int Width, Check_Location Where) {
                           Where);
 }
 
-// The string form, without a raise: the core of Parse and of Get's string
-// form, which raises what it gives. Of sets Item only on success; Last is
-// how far From was read.
+// The string form: Plain reads the common literal straight from From
+// (plain_literal.hpp), giving Last, or 0 where the text needs the scanner;
+// Of converts what the scanner took. Each sets Item only on success. The
+// scanner's road is a call of its own, so that the plain one needs no
+// frame.
 template <Literal_Kind Kind, auto Of, typename T>
-Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) noexcept {
+Literal_Problem Read_Scanned_Value(std::string_view From, T& Item, std::size_t& Last) noexcept {
   Literal_Text literal;
   const Literal_Read read = Read_Literal(From, Kind, literal);
   Last = read.Last;
@@ -44,12 +46,21 @@ Literal_Problem Read_Value(std::string_view From, T& Item, std::size_t& Last) no
 }
 
 template <Literal_Kind Kind, auto Of, typename T>
-Parse_Result Parse_Literal(std::string_view From, T& Item) noexcept {
+[[gnu::noinline]] Parse_Result Parse_Scanned(std::string_view From, T& Item) noexcept {
   std::size_t last = 0;
-  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  const Literal_Problem problem = Read_Scanned_Value<Kind, Of>(From, Item, last);
   if (problem != Literal_Problem::None) [[unlikely]]
     return {last, Problem_Kind(problem), Problem_Words<T>(problem)};
   return {last, {}, {}};
+}
+
+// Parse, and the core of Get's string form, without a raise: Last is how
+// far From was read.
+template <Literal_Kind Kind, auto Of, auto Plain, typename T>
+Parse_Result Parse_Literal(std::string_view From, T& Item) noexcept {
+  if (const std::size_t last = Plain(From, Item)) [[likely]]
+    return {last, {}, {}};
+  return Parse_Scanned<Kind, Of>(From, Item);
 }
 
 // The raise of Get's string form, its reason quoting the offending text.
@@ -61,12 +72,22 @@ template <typename T>
 }
 
 template <Literal_Kind Kind, auto Of, typename T>
-void Get_Literal(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+[[gnu::noinline]] void Get_Scanned(std::string_view From, T& Item, std::size_t& Last,
+                                   Check_Location Where) {
   std::size_t last = 0;
-  const Literal_Problem problem = Read_Value<Kind, Of>(From, Item, last);
+  const Literal_Problem problem = Read_Scanned_Value<Kind, Of>(From, Item, last);
   if (problem != Literal_Problem::None) [[unlikely]]
     Raise_Read_Problem<T>(problem, From, Where);
   Last = last;
+}
+
+template <Literal_Kind Kind, auto Of, auto Plain, typename T>
+void Get_Literal(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
+  if (const std::size_t last = Plain(From, Item)) [[likely]] {
+    Last = last;
+    return;
+  }
+  Get_Scanned<Kind, Of>(From, Item, Last, Where);
 }
 
 }  // namespace vesk::textio::detail

@@ -1,9 +1,11 @@
 #include "textio/input/literal_read.hpp"
 
+#include <cstring>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/parse_result.hpp>
 
 #include "textio/input/input_stream.hpp"
+#include "textio/input/plain_literal.hpp"
 
 namespace vesk::textio::detail {
 namespace {
@@ -25,6 +27,17 @@ constexpr bool Takes(Literal_Scanner& Scanner, int C) noexcept {
 // then the number of characters taken.
 Literal_Problem Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kind,
                           Literal_Text& Literal, std::size_t& Taken) noexcept {
+  // A plain literal is taken whole, without the machine.
+  const Plain_Literal plain = Kind == Literal_Kind::Integer
+                                  ? Scan_Plain<Literal_Kind::Integer>(Text, Text, Text + Length)
+                                  : Scan_Plain<Literal_Kind::Real>(Text, Text, Text + Length);
+  if (plain.Last != 0) {
+    std::memcpy(Literal.Text, Text, plain.Last);
+    Literal.Length = plain.Last;
+    Literal.Plain = true;
+    Taken = plain.Last;
+    return Literal_Problem::None;
+  }
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
   while (n < Length && Takes(scanner, Text[n])) {

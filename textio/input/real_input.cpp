@@ -4,7 +4,13 @@
 // the standard library has it, else exactly (decimal_rounding.hpp); based
 // literals and long double, whose from_chars goes through strtold and the C
 // locale where it exists at all, are rounded here exactly.
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <system_error>
+#include <version>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
@@ -15,6 +21,7 @@
 #include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_read.hpp"
 #include "textio/input/literal_scan.hpp"
+#include "textio/input/plain_literal.hpp"
 #include "textio/real/platform/unit_mode.hpp"
 
 namespace vesk::textio::detail {
@@ -68,6 +75,100 @@ Literal_Problem Real_Of(const Literal_Text& Literal, T& Item) noexcept {
   return Literal_Problem::None;
 }
 
+// Whether the unit rounds each float and double operation to its type, as
+// the exact products below need; not so on an x87 unit without SSE.
+inline constexpr bool Rounds_To_Type = FLT_EVAL_METHOD == 0;
+
+// The powers of ten exact in double: 5^22 < 2^53.
+inline constexpr double Powers_Of_Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static_assert(std::numeric_limits<double>::digits == 53 &&
+              std::numeric_limits<float>::digits == 24);
+
+// Where the significand and 10^Scale are both exact in double, their
+// product or quotient, rounded once by the unit, is the nearest double. A
+// float is rounded from it: the same float as from the literal, unless the
+// double lies just halfway between two floats, where the literal itself
+// may lie to either side; those, and all others, go to from_chars.
+template <typename T>
+bool Exact_Product(const Plain_Literal& Plain, T& Value) noexcept {
+  if constexpr (!Rounds_To_Type) {
+    return false;
+  } else {
+    constexpr std::uint64_t Exact_Significand = std::uint64_t{1} << 53;
+    constexpr long Exact_Powers = 22;
+    if (Plain.Digits > 19 || Plain.Significand > Exact_Significand || Plain.Scale < -Exact_Powers ||
+        Plain.Scale > Exact_Powers)
+      return false;
+    // Below 2^63, as a signed value: one conversion instruction.
+    const auto m = static_cast<double>(static_cast<std::int64_t>(Plain.Significand));
+    const double value =
+        Plain.Scale < 0 ? m / Powers_Of_Ten[-Plain.Scale] : m * Powers_Of_Ten[Plain.Scale];
+    if constexpr (std::is_same_v<T, float>) {
+      // Between 10^-22 and 2^53 * 10^22, a float is a double whose low 29
+      // significand bits are zeros; halfway, they are 1 and 28 zeros.
+      constexpr std::uint64_t Below_Float = (std::uint64_t{1} << 29) - 1;
+      if ((std::bit_cast<std::uint64_t>(value) & Below_Float) == std::uint64_t{1} << 28)
+        return false;
+    }
+    Value = static_cast<T>(value);
+    return true;
+  }
+}
+
+// Whether decimal literals are rounded by std::from_chars
+// (decimal_rounding.hpp), which then reads a long one at once.
+#if defined(__cpp_lib_to_chars)
+inline constexpr bool Hand_Over = true;
+#else
+inline constexpr bool Hand_Over = false;
+#endif
+
+// A literal whose point is followed by many digits, from the first: what
+// std::from_chars takes of it is the literal, unless an underscore or an
+// exponent's letter follows, where the literal goes on or is none. Outside
+// T's range, the scanner says how.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Read_Long_Plain(std::string_view From,
+                                                          const Plain_Literal& Plain,
+                                                          T& Item) noexcept {
+  T value{};
+  const auto [end, error] = std::from_chars(Plain.First, Plain.End, value);
+  if (error != std::errc()) return 0;
+  if (end != Plain.End && (*end == '_' || *end == 'E' || *end == 'e')) return 0;
+  if (static_cast<std::size_t>(end - Plain.Start) > Max_Literal) return 0;
+  Item = Plain.Negative ? -value : value;
+  return static_cast<std::size_t>(end - From.data());
+}
+
+// A plain decimal float or double literal within T's range, read straight
+// from the string; 0 for any other text, which the scanner reads. Long
+// double literals are all read by the scanner and Real_Of.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Plain_Real(std::string_view From, T& Item) noexcept {
+  if constexpr (std::is_same_v<T, long double>) {
+    (void)From;
+    (void)Item;
+    return 0;
+  } else {
+    // The mode is in force before the text is read, so that no arithmetic
+    // on what is read can be done before it.
+    const Nearest_Mode<T> mode;
+    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
+    if constexpr (Hand_Over) {
+      if (plain.Long) return Read_Long_Plain(From, plain, Item);
+    }
+    if (plain.Last == 0) return 0;
+    T value{};
+    if (!Exact_Product(plain, value) &&
+        !decimal_rounding::Read_Plain(plain.First, plain.End, value))
+      return 0;
+    Item = plain.Negative ? -value : value;
+    return plain.Last;
+  }
+}
+
 template <typename T>
 void Get_Real(File_Type File, T& Item, int Width, Check_Location Where) {
   Get_Literal<Literal_Kind::Real, Real_Of<T>>(File, Item, Width, Where);
@@ -75,12 +176,12 @@ void Get_Real(File_Type File, T& Item, int Width, Check_Location Where) {
 
 template <typename T>
 Parse_Result Parse_Real(std::string_view From, T& Item) noexcept {
-  return Parse_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item);
+  return Parse_Literal<Literal_Kind::Real, Real_Of<T>, Plain_Real<T>>(From, Item);
 }
 
 template <typename T>
 void Get_Real(std::string_view From, T& Item, std::size_t& Last, Check_Location Where) {
-  Get_Literal<Literal_Kind::Real, Real_Of<T>>(From, Item, Last, Where);
+  Get_Literal<Literal_Kind::Real, Real_Of<T>, Plain_Real<T>>(From, Item, Last, Where);
 }
 
 }  // namespace
