@@ -1,6 +1,6 @@
 // Everything of the text layer a user calls: channels, named files, integer
-// fields and their image builders, real fields, and reading text and literals
-// back.
+// fields and their image builders, real fields, reading text and literals
+// back, and blocks and values in their representation.
 #include <vesk/cxx20_required.hpp>
 #pragma once
 
@@ -13,5 +13,6 @@
 #include <vesk/textio/real_fields.hpp>
 #include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
+#include <vesk/textio/text_streams.hpp>
 #include <vesk/textio/types.hpp>
 #include <vesk/version.hpp>
