@@ -439,6 +439,20 @@ TEST(Text_And_Blocks, WhatATextReadHoldsGoesToTheNextRead) {
   }
 }
 
+// On a channel that stores line marks as 13 10 (only ever set where text
+// files do), a 13 that a text read looked at, with the byte after it, is
+// read as it stands once a held line mark has gone to a block of its own.
+TEST(Text_And_Blocks, A13HeldAheadOfATranslatedFile) {
+  File_Type file = test::Open_Input("x\n\rz");
+  file.Record()->Is_CR_LF_Translated = true;
+  Get_Char(file);
+  EXPECT_FALSE(End_Of_Page(file));
+  EXPECT_EQ(Read_Text(file, 1), "\n");
+  EXPECT_EQ(Read_Text(file, 8), "\rz");
+  EXPECT_EQ(Counters_Of(file), (Counters{3, 2, 1}));
+  Close(file);
+}
+
 struct Sample {
   std::int16_t a;
   char b;

@@ -16,7 +16,6 @@ using detail::Channel_Guard;
 using detail::Check_Read_Status;
 using detail::Check_Write_Status;
 using detail::Count_Last;
-using detail::Input_Guard;
 using detail::Raise_Count_Past_Last;
 using detail::Selected;
 
@@ -108,8 +107,12 @@ void Give_Held(Text_AFCB& File, std::span<std::byte> Item, std::size_t& Last) {
 }
 
 // Up to Item.size() - Last more bytes into Item from Last on, under the
-// caller's Input_Guard; fewer only at the end of the file.
+// caller's Channel_Guard; fewer only at the end of the file. Nothing is left
+// held ahead in the record, so there is nothing to give back when it ends:
+// what a text read left held and the block did not take stays as it was.
 void Read_Block(Text_AFCB& File, std::span<std::byte> Item, std::size_t& Last) {
+  // The stream has been read (Set_Buffering asks).
+  File.Read_Stream = File.Stream;
   Give_Held(File, Item, Last);
   while (Last < Item.size()) {
     Counters at = Counters_Of(File);
@@ -179,7 +182,7 @@ void Write(std::span<const std::byte> Item) {
 void Read(File_Type File, std::span<std::byte> Item, std::size_t& Last) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Input_Guard guard(f);
+  Channel_Guard guard(f);
   Last = 0;
   Read_Block(f, Item, Last);
 }
@@ -191,7 +194,7 @@ void Read(std::span<std::byte> Item, std::size_t& Last) {
 void detail::Read_All(File_Type File, std::span<std::byte> Item) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
-  Input_Guard guard(f);
+  Channel_Guard guard(f);
   std::size_t last = 0;
   Read_Block(f, Item, last);
   if (last < Item.size()) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});

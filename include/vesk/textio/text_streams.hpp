@@ -60,10 +60,10 @@ concept Value_Representation =
 
 // The values with a byte order of their own: integers, float and double,
 // whose layout is the same on every platform once the order is set. A long
-// double has none: its layout differs (80 bits in 16 or 12 bytes on x86, 128
-// bits on AArch64 and s390x, 64 bits on Windows), so its bytes would be no
-// value elsewhere; it is written and read in the machine's own representation
-// only.
+// double has none: its layout differs (80 bits in 16 bytes on x86-64, in 12
+// on i686; 128 bits on AArch64 and s390x Linux; 64 bits with MSVC), so its
+// bytes would be no value elsewhere; it is written and read in the machine's
+// own representation only.
 template <typename T>
 concept Ordered_Value =
     (std::is_integral_v<T> && !std::is_same_v<std::remove_cv_t<T>, bool>) ||
