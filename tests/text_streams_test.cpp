@@ -457,7 +457,6 @@ struct Sample {
   std::int16_t a;
   char b;
   double c;
-  friend bool operator==(const Sample&, const Sample&) = default;
 };
 
 template <class T>

@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vesk/textio/channel.hpp>
@@ -76,6 +77,8 @@ concept Unordered_Value = !Ordered_Value<T>;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the byte order of values needs a little- or big-endian machine");
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "a float or double in a byte order is taken for its IEC 60559 bits");
 
 // Exactly Item.size() bytes, or END_ERROR with the bytes that were left
 // read and counted.
