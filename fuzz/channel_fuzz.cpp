@@ -28,7 +28,14 @@
 //                                 14 Put_Line of 505 + b % 16 characters
 //                                 15 Close, then open again: how (as the
 //                                    header's mode; bit 3 selects it)
+// With bit 5 of the operation, three of them are blocks instead:
+//    0 Read of b % 8 bytes (the capture stream refuses reads)
+//    1 Write of n bytes, counted byte by byte: a line mark to the next line,
+//      a page mark to the next page, any other byte one column; no bound
+//    5 Write_Value of a 32-bit value (4 bytes), big-endian with bit 6, else
+//      in the machine's order
 // Counts, lengths and spacings are kept small so that every run stays short.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +49,7 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/text_streams.hpp>
 
 #include "tests/capture_stream.hpp"
 #include "tests/integer_reference.hpp"
@@ -224,6 +232,35 @@ struct Model {
   }
 
   void Flush(bool current) { Check_Output(current); }
+
+  // One write of the bytes as they are; the counters follow them, and move
+  // only once the write is made.
+  void Block(bool current, std::string_view s) {
+    Check_Output(current);
+    int c = col, l = line, p = page;
+    for (const char b : s) {
+      if (b == '\n') {
+        ++l;
+        c = 1;
+      } else if (b == '\f') {
+        ++p;
+        l = 1;
+        c = 1;
+      } else {
+        ++c;
+      }
+    }
+    if (!s.empty()) Write(s);
+    col = c;
+    line = l;
+    page = p;
+  }
+
+  void Read_Block(std::size_t n) {
+    Check_Open(false);
+    if (mode != File_Mode::IN_FILE) Refuse(K::MODE_ERROR);
+    if (n != 0) Refuse(K::DEVICE_ERROR);
+  }
 
   // An unfinished line is ended; an OUT_FILE with nothing in it gets one
   // line. A failed mark leaves the channel open, a failed close does not.
@@ -551,8 +588,64 @@ int Width_Of(std::uint8_t b) {
   return w <= 40 ? w : w == 41 ? 255 : 256;
 }
 
+// The block operations; false for an operation that has none.
+bool Block_Operation(Run& run, Reader& in, std::uint8_t code) {
+  const bool current = (code & 0x10) != 0;
+  const File_Type file = run.File();
+  Model& model = run.The_Model();
+  const std::string form = current ? " (current output)" : "";
+  switch (code & 0x0F) {
+    case 0: {
+      const std::size_t n = in.Byte() % 8;
+      run.Step(
+          "Read of " + std::to_string(n) + " bytes",
+          [&] {
+            std::byte buffer[8];
+            std::size_t last = 0;
+            Read(file, std::span<std::byte>(buffer, n), last);
+          },
+          [&] { model.Read_Block(n); });
+      return true;
+    }
+    case 1: {
+      const std::string s = in.Text(in.Byte() % 50);
+      const auto bytes = std::as_bytes(std::span<const char>(s.data(), s.size()));
+      run.Step(
+          "Write [" + Escaped(s) + "]" + form, [&] { current ? Write(bytes) : Write(file, bytes); },
+          [&] { model.Block(current, s); });
+      return true;
+    }
+    case 5: {
+      const bool big = (code & 0x40) != 0;
+      std::uint32_t value = 0;
+      for (int i = 0; i < 4; ++i) value |= std::uint32_t{in.Byte()} << (8 * i);
+      char bytes[4];
+      if (big) {
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+      } else {
+        std::memcpy(bytes, &value, 4);
+      }
+      run.Step(
+          "Write_Value " + std::to_string(value) + (big ? " big-endian" : "") + form,
+          [&] {
+            if (big) {
+              current ? Write_Value(value, std::endian::big)
+                      : Write_Value(file, value, std::endian::big);
+            } else {
+              current ? Write_Value(value) : Write_Value(file, value);
+            }
+          },
+          [&] { model.Block(current, std::string_view(bytes, 4)); });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void Operation(Run& run, Reader& in) {
   const std::uint8_t code = in.Byte();
+  if ((code & 0x20) != 0 && Block_Operation(run, in, code)) return;
   const bool current = (code & 0x10) != 0;
   const File_Type file = run.File();
   Model& model = run.The_Model();

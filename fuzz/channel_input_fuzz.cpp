@@ -12,7 +12,7 @@
 // does from where the device stopped.
 //
 // Input: a count n (b % 32), then n operations of two bytes each (the
-// operation, b % 12, and its argument), then the file's bytes.
+// operation, b % 14, and its argument), then the file's bytes.
 //    0 Get a character              6 End_Of_Page
 //    1 Get a string of b % 6        7 End_Of_File
 //    2 Get_Line into b % 9          8 Look_Ahead
@@ -22,7 +22,13 @@
 //    5 End_Of_Line                     (b % 4: float, double, long double)
 //                                  11 the next read fails; the reads after it
 //                                     hand out at most 1 + b % 8 bytes each
+//                                  12 Read a block of b % 12 bytes
+//                                  13 Read_Value of a 32-bit value, in the
+//                                     machine's order (b even) or big-endian
+// A block takes the bytes as they are, each counted: a line mark to the next
+// line, a page mark to the next page, any other byte one column.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +47,7 @@
 #include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
+#include <vesk/textio/text_streams.hpp>
 
 namespace {
 
@@ -146,6 +153,28 @@ struct Model {
     ++page;
     line = 1;
     col = 1;
+  }
+
+  // Up to n bytes as they are; with `all`, END_ERROR when fewer are left,
+  // which are taken all the same.
+  std::string Block(std::size_t n, bool all = false) {
+    const std::size_t taken = std::min(n, data.size() - p);
+    const std::string got(data.substr(p, taken));
+    for (const char c : got) {
+      if (c == Line_Mark) {
+        ++line;
+        col = 1;
+      } else if (c == Page_Mark) {
+        ++page;
+        line = 1;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    p += taken;
+    if (all && taken < n) Refuse(K::END_ERROR);
+    return got;
   }
 
   // The characters a field of the given width takes.
@@ -356,6 +385,29 @@ Outcome Channel_Op(File_Type file, int op, int arg) {
         Look_Ahead(file, c, end);
         return end ? std::string(c == '?' ? "<end>" : "<end, Item changed>") : std::string(1, c);
       });
+    case 12: {
+      const std::size_t n = static_cast<std::size_t>(arg % 12);
+      return Channel_Side([&] {
+        std::byte buffer[12];
+        std::size_t last = 99;
+        Read(file, std::span<std::byte>(buffer, n), last);
+        if (last > n) return std::string("<Last past the buffer>");
+        return std::string(reinterpret_cast<const char*>(buffer), last);
+      });
+    }
+    case 13:
+      return Channel_Side([&] {
+        std::uint32_t value = 0x5A5A5A5A;
+        std::byte bytes[4];
+        if (arg % 2 == 0) {
+          Read_Value(file, value);
+          std::memcpy(bytes, &value, 4);
+        } else {
+          Read_Value(file, value, std::endian::big);
+          for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::byte>(value >> (24 - 8 * i));
+        }
+        return std::string(reinterpret_cast<const char*>(bytes), 4);
+      });
     default:
       return Field_Of<Channel_Field_Side>(op, arg, file);
   }
@@ -399,6 +451,10 @@ Outcome Model_Op(Model& model, int op, int arg) {
       return Model_Side([&] {
         return model.Line_End() ? std::string("<end>") : std::string(1, model.At(model.p));
       });
+    case 12:
+      return Model_Side([&] { return model.Block(static_cast<std::size_t>(arg % 12)); });
+    case 13:
+      return Model_Side([&] { return model.Block(4, true); });
     default:
       return Field_Of<Model_Field_Side>(op, arg, model);
   }
@@ -454,7 +510,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Model> models{Model{text}};
 
   for (std::size_t step = 0; step < steps; ++step) {
-    const int op = data[1 + 2 * step] % 12;
+    const int op = data[1 + 2 * step] % 14;
     const int arg = data[2 + 2 * step];
     const int s = static_cast<int>(step);
     if (op == 11) {

@@ -12,12 +12,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/real_fields.hpp>
+#include <vesk/textio/text_streams.hpp>
 
 #include "tests/capture_stream.hpp"
 #include "tests/child_process.hpp"
@@ -146,6 +148,43 @@ TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
   EXPECT_EQ(Page(file), 1 + split.page_marks);
   EXPECT_EQ(Line(file) - 1 + (Page(file) - 1) * Page_Length, split.line_marks);
   EXPECT_EQ(split.page_marks, split.line_marks / Page_Length);
+  Close(file);
+}
+
+// Blocks from some threads between the lines of others: each block and each
+// line whole, and the counters moved by the line marks of both. A line goes
+// out character by character; a block, never broken, in one write.
+TEST(Channel_Threads, BlocksBetweenLinesComeOutWhole) {
+  constexpr int Rounds = 300;
+  test::Sink sink;
+  File_Type file = Open_Stream_Channel(test::Open_Sink(sink), File_Mode::OUT_FILE);
+  Set_Line_Length(file, Width);
+
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i) {
+    threads.emplace_back([file, i] {
+      for (int k = 0; k < Rounds; ++k) {
+        if (i % 2 == 0) {
+          const std::string block = Line_Text(i, k) + "\n";
+          Write(file, std::as_bytes(std::span<const char>(block.data(), block.size())));
+        } else {
+          Put_Line(file, Line_Text(i, k));
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  Split split = Split_Lines(sink.Bytes());
+  EXPECT_EQ(split.lines.back(), "");
+  split.lines.pop_back();
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) expected[Line_Text(i, k)] = {i, k};
+  }
+  Expect_Whole_Lines(split.lines, expected);
+  EXPECT_EQ(Line(file), 1 + Threads * Rounds);
+  EXPECT_EQ(Col(file), 1);
   Close(file);
 }
 
@@ -308,6 +347,8 @@ const Failing_Case failing_cases[] = {
        sink.writes_left = 0;
      },
      [](File_Type f) { Put(f, 'c'); }, Failure_Kind::DEVICE_ERROR},
+    {"refused block", [](File_Type, test::Sink& sink) { sink.writes_left = 0; },
+     [](File_Type f) { Write_Value(f, 42); }, Failure_Kind::DEVICE_ERROR},
 };
 
 TEST(Channel_Threads, AFailedOperationLetsGoOfTheChannel) {

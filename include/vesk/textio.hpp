@@ -1,6 +1,7 @@
 // Everything of the text layer a user calls: channels, named files, integer
 // fields and their image builders, real fields, boolean and enumeration
-// fields, and reading text, literals and names back.
+// fields, reading text, literals and names back, and blocks and values in
+// their representation.
 #include <vesk/cxx20_required.hpp>
 #pragma once
 
@@ -14,5 +15,6 @@
 #include <vesk/textio/real_fields.hpp>
 #include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
+#include <vesk/textio/text_streams.hpp>
 #include <vesk/textio/types.hpp>
 #include <vesk/version.hpp>

@@ -3,7 +3,9 @@
 // compiles one case at a time and looks for the reason in what the compiler
 // says. The macros have a prefix: the C library's own headers define names
 // such as BOOL_WIDTH.
+#include <bit>
 #include <cstddef>
+#include <string>
 #include <vesk/textio.hpp>
 
 using namespace vesk::textio;
@@ -45,6 +47,11 @@ void Calls() {
   Put(Standard_Output(), 4251, true);
 #elif defined(VESK_CHECK_TEXT_WIDTH)
   Put(4251, "8");
+#elif defined(VESK_CHECK_VALUE_NOT_TRIVIAL)
+  const std::string text = "owns its bytes elsewhere";
+  Write_Value(Standard_Output(), text);
+#elif defined(VESK_CHECK_LONG_DOUBLE_ORDER)
+  Write_Value(Standard_Output(), 1.0L, std::endian::big);
 #elif defined(VESK_CHECK_BOOL_BASE)
   Put(true, 5, 16);  // a bool takes no base
 #elif defined(VESK_CHECK_BOOL_FILE_BASE)
@@ -75,5 +82,7 @@ void Calls() {
   Get("1.5", real, last);
   Put(4251, 7);
   Put(Standard_Output(), 4251, 7, 16);
+  Write_Value(Standard_Output(), item);
+  Write_Value(Standard_Output(), real, std::endian::big);
 #endif
 }

@@ -43,6 +43,9 @@ struct Text_AFCB {
   File_Type Self_Handle;
   bool Line_Mark_Pending = false;
   bool Page_Mark_Pending = false;
+  // With both flags: the page mark came alone, without a line mark before it
+  // (the end of its line too), so that a block read gives back the bytes held.
+  bool Page_Mark_Alone = false;
 
   // The stream's buffering, and the buffer of ours it uses (null until one is
   // needed; shared by every channel over the stream, released with it).

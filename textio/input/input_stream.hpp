@@ -125,6 +125,7 @@ inline void Read_Marks_Ahead(Text_AFCB& File) {
     }
   }
   File.Line_Mark_Pending = true;
+  File.Page_Mark_Alone = c == Page_Mark;
   if (page) {
     if (c != Page_Mark) Read_Byte(File);
     File.Page_Mark_Pending = true;
