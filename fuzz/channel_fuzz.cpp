@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,23 +90,34 @@ std::string Utf8_Of(std::uint32_t cp) {
   return out;
 }
 
-// Every encoding of every code point, and the beginnings of those longer
-// than one byte.
-struct Utf8_Sets {
-  std::set<std::string> whole, begun;
-  Utf8_Sets() {
-    for (std::uint32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      const std::string bytes = Utf8_Of(cp);
-      for (std::size_t n = 1; n < bytes.size(); ++n) begun.insert(bytes.substr(0, n));
-      whole.insert(bytes);
-    }
-  }
-};
+// The length that a first byte announces by its leading ones (110, 1110,
+// 11110), or 0.
+std::size_t Announced_Length(unsigned char b) {
+  return (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+}
 
-const Utf8_Sets& Utf8() {
-  static const Utf8_Sets sets;
-  return sets;
+// Bytes that are one whole character of more than one byte: decoded by the
+// bits, then encoded again the one right way.
+bool Is_Whole(const std::string& bytes) {
+  const std::size_t n = Announced_Length(static_cast<unsigned char>(bytes[0]));
+  if (n == 0 || bytes.size() != n) return false;
+  std::uint32_t cp = static_cast<unsigned char>(bytes[0]) & (0xFFu >> (n + 1));
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  return Utf8_Of(cp) == bytes;
+}
+
+// The beginning of a whole character. What is refused (overlong forms,
+// surrogates, past U+10FFFF) is refused for every ending alike, so one
+// ending tells.
+bool Is_Begun(const std::string& bytes) {
+  const std::size_t n = Announced_Length(static_cast<unsigned char>(bytes[0]));
+  if (n == 0 || bytes.size() >= n) return false;
+  return Is_Whole(bytes + std::string(n - bytes.size(), '\x80'));
 }
 
 // The channel's rules, on nothing but this record: a write log like the
@@ -147,11 +157,11 @@ struct Model {
     Utf8_Count count;
     if (!begun.empty()) {
       const std::string longer = begun + c;
-      if (Utf8().begun.count(longer) != 0) return {0, false, longer};
-      if (Utf8().whole.count(longer) != 0) return {0, false, ""};
+      if (Is_Begun(longer)) return {0, false, longer};
+      if (Is_Whole(longer)) return {0, false, ""};
       count.late = static_cast<int>(begun.size()) - 1;
     }
-    if (Utf8().begun.count(std::string(1, c)) != 0) count.after = std::string(1, c);
+    if (Is_Begun(std::string(1, c))) count.after = std::string(1, c);
     return count;
   }
 
