@@ -112,12 +112,14 @@ bool Is_Whole(const std::string& bytes) {
 }
 
 // The beginning of a whole character. What is refused (overlong forms,
-// surrogates, past U+10FFFF) is refused for every ending alike, so one
-// ending tells.
+// surrogates, past U+10FFFF) is refused by the first two bytes, for every
+// ending alike: so after a second byte one ending tells, and after a first
+// byte one of the lowest and the highest second bytes is allowed.
 bool Is_Begun(const std::string& bytes) {
   const std::size_t n = Announced_Length(static_cast<unsigned char>(bytes[0]));
   if (n == 0 || bytes.size() >= n) return false;
-  return Is_Whole(bytes + std::string(n - bytes.size(), '\x80'));
+  return Is_Whole(bytes + std::string(n - bytes.size(), '\x80')) ||
+         Is_Whole(bytes + std::string(n - bytes.size(), '\xBF'));
 }
 
 // The channel's rules, on nothing but this record: a write log like the
