@@ -20,7 +20,8 @@
 //    2 Put_Line: n                10 Put integer: 64-bit if b & 1, width
 //    3 New_Line: s                   (b % 43: 0..40, 255, 256), base
 //    4 New_Page                      (1 + b % 17), value (8 bytes)
-//    5 Put_Item: n                11 Put real: bits (4 bytes), Fore (b % 9),
+//    5 Put_Item: n; with bit 4:   11 Put real: bits (4 bytes), Fore (b % 9),
+//      Set_Encoding (UTF8 if b & 1)
 //    6 Set_Line_Length: s            Aft (b % 9), Exp (b % 7)
 //    7 Set_Page_Length: s         12 the stream takes b % 5 - 1 more writes
 //                                    (-1: all of them)
@@ -44,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
@@ -74,6 +76,60 @@ struct Model_Raise {
   throw Model_Raise{kind, at_close};
 }
 
+// UTF-8 as its definition reads: a code point up to U+10FFFF, not a
+// surrogate, in the shortest of the four encodings.
+std::string Utf8_Of(std::uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// The length that a first byte announces by its leading ones (110, 1110,
+// 11110), or 0.
+std::size_t Announced_Length(unsigned char b) {
+  return (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+// Bytes that are one whole character of more than one byte: decoded by the
+// bits, then encoded again the one right way.
+bool Is_Whole(const std::string& bytes) {
+  const std::size_t n = Announced_Length(static_cast<unsigned char>(bytes[0]));
+  if (n == 0 || bytes.size() != n) return false;
+  std::uint32_t cp = static_cast<unsigned char>(bytes[0]) & (0xFFu >> (n + 1));
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  return Utf8_Of(cp) == bytes;
+}
+
+// The beginning of a whole character. What is refused (overlong forms,
+// surrogates, past U+10FFFF) is refused by the first two bytes, for every
+// ending alike: so after a second byte one ending tells, and after a first
+// byte one of the lowest and the highest second bytes is allowed.
+bool Is_Begun(const std::string& bytes) {
+  const std::size_t n = Announced_Length(static_cast<unsigned char>(bytes[0]));
+  if (n == 0 || bytes.size() >= n) return false;
+  return Is_Whole(bytes + std::string(n - bytes.size(), '\x80')) ||
+         Is_Whole(bytes + std::string(n - bytes.size(), '\xBF'));
+}
+
 // The channel's rules, on nothing but this record: a write log like the
 // capture stream's, and the stream's refusals counted the same way.
 struct Model {
@@ -85,6 +141,9 @@ struct Model {
   std::vector<std::string> writes;
   int writes_left = -1;
   bool close_fails = false;
+  // Columns of UTF-8 characters, and the bytes of the one under way.
+  bool utf8 = false;
+  std::string begun;
 
   void Reopen(File_Mode m, bool select) {
     mode = m;
@@ -92,6 +151,28 @@ struct Model {
     selected = select && m != File_Mode::IN_FILE;
     col = line = page = 1;
     line_length = page_length = 0;
+    utf8 = false;
+    begun.clear();
+  }
+
+  // What byte c does to the columns of a UTF-8 line: the bytes of a begun
+  // character that it cuts short count one each, late; and does c start a
+  // column of its own? `after` is what is begun after it.
+  struct Utf8_Count {
+    int late = 0;
+    bool starts = true;
+    std::string after;
+  };
+  static Utf8_Count Count_Byte(const std::string& begun, char c) {
+    Utf8_Count count;
+    if (!begun.empty()) {
+      const std::string longer = begun + c;
+      if (Is_Begun(longer)) return {0, false, longer};
+      if (Is_Whole(longer)) return {0, false, ""};
+      count.late = static_cast<int>(begun.size()) - 1;
+    }
+    if (Is_Begun(std::string(1, c))) count.after = std::string(1, c);
+    return count;
   }
 
   // One call of the stream's write function.
@@ -120,20 +201,46 @@ struct Model {
       }
     }
     col = 1;
+    begun.clear();
   }
 
-  // A full bounded line is ended by the character that would not fit.
+  // A full bounded line is ended by the character that would not fit; on a
+  // UTF-8 line only a byte that starts a column may be that one.
   void Char(char c) {
-    if (line_length != 0 && col > line_length) Line_Marks(1);
-    Write(std::string_view(&c, 1));
-    ++col;
+    Utf8_Count count;
+    if (utf8) {
+      count = Count_Byte(begun, c);
+      if (count.late != 0) {
+        col += count.late;
+        begun.clear();
+      }
+    }
+    if (count.starts) {
+      if (line_length != 0 && col > line_length) Line_Marks(1);
+      Write(std::string_view(&c, 1));
+      ++col;
+    } else {
+      Write(std::string_view(&c, 1));
+    }
+    if (utf8) begun = count.after;
   }
 
   // Unbounded: one block, in which marks are ordinary characters.
   void String(std::string_view s) {
     if (line_length == 0) {
+      int columns = static_cast<int>(s.size());
+      std::string after = begun;
+      if (utf8) {
+        columns = 0;
+        for (char c : s) {
+          Utf8_Count count = Count_Byte(after, c);
+          columns += count.late + (count.starts ? 1 : 0);
+          after = std::move(count.after);
+        }
+      }
       if (!s.empty()) Write(s);
-      col += static_cast<int>(s.size());
+      col += columns;
+      begun = after;
     } else {
       for (char c : s) Char(c);
     }
@@ -145,6 +252,7 @@ struct Model {
     ++page;
     line = 1;
     col = 1;
+    begun.clear();
   }
 
   void Put_Char(bool current, char c) {
@@ -177,6 +285,7 @@ struct Model {
     if (s.size() > 512) Write(s.substr(0, s.size() - 512));
     Write(tail);
     col = 1;
+    begun.clear();
   }
 
   void New_Line(bool current, int spacing) {
@@ -254,12 +363,20 @@ struct Model {
     col = c;
     line = l;
     page = p;
+    begun.clear();
   }
 
   void Read_Block(std::size_t n) {
     Check_Open(false);
     if (mode != File_Mode::IN_FILE) Refuse(K::MODE_ERROR);
     if (n != 0) Refuse(K::DEVICE_ERROR);
+  }
+
+  // Any open channel, one for input too.
+  void Set_Encoding(bool to_utf8) {
+    Check_Open(false);
+    utf8 = to_utf8;
+    begun.clear();
   }
 
   // An unfinished line is ended; an OUT_FILE with nothing in it gets one
@@ -687,6 +804,14 @@ void Operation(Run& run, Reader& in) {
           [&] { model.New_Page(current); });
       break;
     case 5: {
+      if (current) {
+        const bool utf8 = (in.Byte() & 1) != 0;
+        run.Step(
+            std::string("Set_Encoding ") + (utf8 ? "UTF8" : "BYTES"),
+            [&] { Set_Encoding(file, utf8 ? Encoding::UTF8 : Encoding::BYTES); },
+            [&] { model.Set_Encoding(utf8); });
+        break;
+      }
       const std::string s = in.Text(in.Byte() % 50);
       run.Step(
           "Put_Item [" + Escaped(s) + "]", [&] { Put_Item(file, s); },

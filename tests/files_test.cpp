@@ -596,6 +596,7 @@ TEST_F(Files, FormsAreNormalised) {
     std::optional<std::string_view> stored;  // none: USE_ERROR
     Shared_Status_Type shared;
     Buffering buffering;
+    Encoding encoding = Encoding::BYTES;
   };
   using S = Shared_Status_Type;
   using B = Buffering;
@@ -621,6 +622,14 @@ TEST_F(Files, FormsAreNormalised) {
       {"wcem=8", std::nullopt, S::NONE, B::FULL},
       {"shared=yes;buffering=none", std::nullopt, S::NONE, B::FULL},
       {"buffering=fully", std::nullopt, S::NONE, B::FULL},
+      {"encoding=utf8", "encoding=utf8", S::NONE, B::FULL, Encoding::UTF8},
+      {" Encoding = UTF-8 , buffering=line", "buffering=line,encoding=utf8", S::NONE, B::LINE,
+       Encoding::UTF8},
+      {"encoding=utf8,buffering=full,shared=yes", "shared=yes,buffering=full,encoding=utf8", S::YES,
+       B::FULL, Encoding::UTF8},
+      {"encoding=utf8,encoding=utf8", std::nullopt, S::NONE, B::FULL},
+      {"encoding=latin1", std::nullopt, S::NONE, B::FULL},
+      {"encoding=", std::nullopt, S::NONE, B::FULL},
   };
   Write_File(Path("f.txt"), "keep");
   for (const Case& c : cases) {
@@ -635,6 +644,7 @@ TEST_F(Files, FormsAreNormalised) {
     EXPECT_EQ(Form(file), *c.stored);
     EXPECT_EQ(file.Record()->Shared_Status, c.shared);
     EXPECT_EQ(Buffering_Of(file), c.buffering);
+    EXPECT_EQ(Encoding_Of(file), c.encoding);
     Close(file);
   }
   EXPECT_EQ(Read_File(Path("f.txt")), "keep");

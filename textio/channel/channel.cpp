@@ -23,11 +23,48 @@ using detail::Putc;
 using detail::Raise_Count_Past_Last;
 using detail::Raise_Refused;
 using detail::Selected;
+using detail::Utf8_Next;
+using detail::Utf8_State;
+using detail::Utf8_Step;
 using detail::Write_Buf;
 
 namespace detail {
 
+namespace {
+
+// Columns that Col cannot take: the counter would pass Count_Last.
+inline bool Past_Last(Count Col, Count More) noexcept {
+  return More > Count_Last - Col;
+}
+
+// The byte of a UTF-8 channel: only a byte that starts a column may end a
+// full line, so that a character's bytes stay together.
+[[gnu::noinline]] void Put_Utf8_Char(Text_AFCB& File, char Item) {
+  Utf8_State state = File.Utf8;
+  const Utf8_Step step = Utf8_Next(state, static_cast<unsigned char>(Item));
+  if (step.Late != 0) {
+    // The cut sequence is over, whatever comes of this byte.
+    if (Past_Last(File.Col, step.Late)) [[unlikely]]
+      Raise_Count_Past_Last("column");
+    File.Col += step.Late;
+    File.Utf8 = Utf8_State{};
+  }
+  if (step.Starts_Column) {
+    if (File.Line_Length != Unbounded && File.Col > File.Line_Length) New_Line_Marks(File, 1);
+    if (File.Col == Count_Last) [[unlikely]]
+      Raise_Count_Past_Last("column");
+    Putc(static_cast<unsigned char>(Item), File);
+    ++File.Col;
+  } else {
+    Putc(static_cast<unsigned char>(Item), File);
+  }
+  File.Utf8 = state;
+}
+
+}  // namespace
+
 void Put_Char(Text_AFCB& File, char Item) {
+  if (File.Text_Encoding == Encoding::UTF8) return Put_Utf8_Char(File, Item);
   // A full line is ended only when the next character comes.
   if (File.Line_Length != Unbounded && File.Col > File.Line_Length) New_Line_Marks(File, 1);
   if (File.Col == Count_Last) [[unlikely]]
@@ -51,6 +88,7 @@ void New_Line_Marks(Text_AFCB& File, Count Spacing) {
     }
   }
   File.Col = 1;
+  File.Utf8 = Utf8_State{};
 }
 
 }  // namespace detail
@@ -62,8 +100,24 @@ void Put_Chars(Text_AFCB& File, std::string_view Item) {
   for (char c : Item) Put_Char(File, c);
 }
 
+// An unbounded UTF-8 line: one block, and Col moves by its characters.
+[[gnu::noinline]] void Put_Utf8_Block(Text_AFCB& File, std::string_view Item) {
+  Utf8_State state = File.Utf8;
+  std::size_t columns = 0;
+  for (char c : Item) {
+    const Utf8_Step step = Utf8_Next(state, static_cast<unsigned char>(c));
+    columns += step.Late + (step.Starts_Column ? 1u : 0u);
+  }
+  if (columns > static_cast<std::size_t>(Count_Last - File.Col)) [[unlikely]]
+    Raise_Count_Past_Last("column");
+  Write_Buf(File, Item.data(), Item.size());
+  File.Col += static_cast<Count>(columns);
+  File.Utf8 = state;
+}
+
 inline void Put_String(Text_AFCB& File, std::string_view Item) {
   if (File.Line_Length != Unbounded) return Put_Chars(File, Item);
+  if (File.Text_Encoding == Encoding::UTF8) return Put_Utf8_Block(File, Item);
   // Marks inside the string are ordinary characters here: one block, and
   // only Col moves.
   if (Item.size() > static_cast<std::size_t>(Count_Last - File.Col)) [[unlikely]]
@@ -104,6 +158,7 @@ void New_Page_Marks(Text_AFCB& File) {
   ++File.Page;
   File.Line = 1;
   File.Col = 1;
+  File.Utf8 = Utf8_State{};
 }
 
 }  // namespace
@@ -171,6 +226,7 @@ void Put_Line(File_Type File, std::string_view Item) {
   Write_Buf(f, Item.data(), head);
   Write_Buf(f, staged, used);
   f.Col = 1;
+  f.Utf8 = detail::Utf8_State{};
   Line_Ended(f);
 }
 
@@ -249,6 +305,23 @@ void Set_Page_Length(File_Type File, Count To) {
 
 void Set_Page_Length(Count To) {
   Set_Page_Length(Selected(Current_Out), To);
+}
+
+void Set_Encoding(File_Type File, Encoding To) {
+  if (To != Encoding::BYTES && To != Encoding::UTF8)
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"no such encoding"}, Explicit_Raise);
+  Check_File_Open(File);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  f.Text_Encoding = To;
+  f.Utf8 = detail::Utf8_State{};
+}
+
+Encoding Encoding_Of(File_Type File) {
+  Check_File_Open(File);
+  Text_AFCB& f = *File.Record();
+  Channel_Guard guard(f);
+  return f.Text_Encoding;
 }
 
 namespace {

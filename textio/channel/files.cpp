@@ -142,6 +142,7 @@ void Fresh_Counters(Text_AFCB& File) noexcept {
   File.Page = File.Line = File.Col = 1;
   File.Line_Length = File.Page_Length = Unbounded;
   File.Line_Mark_Pending = File.Page_Mark_Pending = false;
+  File.Utf8 = Utf8_State{};
   if constexpr (Stores_Line_Mark_As_CR_LF) File.Stored_Ahead = Text_AFCB::No_Byte_Ahead;
 }
 
@@ -219,6 +220,7 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   }
   f->Stream = stream;
   f->Mode = Mode;
+  f->Text_Encoding = form.Text_Encoding;
   f->Is_Regular_File = Is_Regular_Stream(stream);
   f->Is_Temporary = temporary;
   f->Is_Text_Mode = true;

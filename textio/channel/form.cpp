@@ -45,6 +45,8 @@ constexpr Choice Shared_Choices[] = {{"yes", static_cast<int>(Shared_Status_Type
 constexpr Choice Buffering_Choices[] = {{"none", static_cast<int>(Buffering::NONE)},
                                         {"line", static_cast<int>(Buffering::LINE)},
                                         {"full", static_cast<int>(Buffering::FULL)}};
+constexpr Choice Encoding_Choices[] = {{"utf8", static_cast<int>(Encoding::UTF8)},
+                                       {"utf-8", static_cast<int>(Encoding::UTF8)}};
 
 }  // namespace
 
@@ -70,6 +72,11 @@ bool Parse_Form(std::string_view Form, Parsed_Form& Parsed) noexcept {
         if (choice < 0 || Parsed.Names_Buffering) return false;
         Parsed.Names_Buffering = true;
         Parsed.Buffer_Mode = static_cast<Buffering>(choice);
+      } else if (Same_Word(key, "encoding")) {
+        int choice = Choice_Of(value, Encoding_Choices);
+        if (choice < 0 || Parsed.Names_Encoding) return false;
+        Parsed.Names_Encoding = true;
+        Parsed.Text_Encoding = static_cast<Encoding>(choice);
       } else {
         return false;
       }
@@ -86,6 +93,10 @@ bool Parse_Form(std::string_view Form, Parsed_Form& Parsed) noexcept {
     if (has_shared) text.Append(",");
     text.Append("buffering=");
     text.Append(Buffering_Choices[static_cast<int>(Parsed.Buffer_Mode)].Word);
+  }
+  if (Parsed.Names_Encoding) {
+    if (has_shared || Parsed.Names_Buffering) text.Append(",");
+    text.Append("encoding=utf8");
   }
   Parsed.Length = text.View().size();
   return true;

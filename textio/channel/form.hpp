@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio::detail {
@@ -13,9 +14,12 @@ struct Parsed_Form {
   Shared_Status_Type Shared = Shared_Status_Type::NONE;
   bool Names_Buffering = false;
   Buffering Buffer_Mode = Buffering::FULL;
+  bool Names_Encoding = false;
+  Encoding Text_Encoding = Encoding::BYTES;
   // The normalised text: lower case, no blanks, the keys in a fixed order.
-  // "shared=yes,buffering=full" is the longest: 10 + 1 + 14 = 25 characters.
-  char Text[26] = {};
+  // "shared=yes,buffering=full,encoding=utf8" is the longest:
+  // 10 + 1 + 14 + 1 + 13 = 39 characters.
+  char Text[40] = {};
   std::size_t Length = 0;
 
   std::string_view View() const noexcept { return {Text, Length}; }

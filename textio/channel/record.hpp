@@ -7,6 +7,7 @@
 #include <vesk/textio/types.hpp>
 
 #include "textio/channel/platform/file_system.hpp"
+#include "textio/channel/utf8_columns.hpp"
 
 namespace vesk::textio {
 
@@ -46,6 +47,10 @@ struct Text_AFCB {
   // With both flags: the page mark came alone, without a line mark before it
   // (the end of its line too), so that a block read gives back the bytes held.
   bool Page_Mark_Alone = false;
+  // How Col counts (utf8_columns.hpp), and on output the UTF-8 sequence
+  // under way, which may go on in the next operation.
+  Encoding Text_Encoding = Encoding::BYTES;
+  detail::Utf8_State Utf8;
 
   // The stream's buffering, and the buffer of ours it uses (null until one is
   // needed; shared by every channel over the stream, released with it).

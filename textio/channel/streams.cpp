@@ -33,6 +33,8 @@ void Set_Counters(Text_AFCB& File, const Counters& At) {
   File.Col = At.Col;
   File.Line = At.Line;
   File.Page = At.Page;
+  // A block's bytes each count a column: no UTF-8 character goes on across it.
+  File.Utf8 = {};
 }
 
 // Line and page bounds play no part: a block is never broken.

@@ -83,6 +83,27 @@ void Set_Line(Positive_Count To);
 void Flush(File_Type File);
 void Flush();
 
+// How a channel counts its columns. BYTES, the default: each byte is a
+// column, as it always was. UTF8: each character is a column. A well-formed
+// UTF-8 sequence counts one column, at its lead byte, and a bounded line is
+// never broken inside it: the line mark goes before the lead byte. The bytes
+// of a malformed sequence (an overlong form, a surrogate, a code point past
+// U+10FFFF, a continuation byte with no lead, a lead byte cut short) count a
+// column each and are written as they stand; the continuation bytes of a
+// sequence that is cut short count when the byte that cuts it comes, so
+// that its line may hold two columns more than its length. A sequence
+// may be split across calls: its bytes still stay on one line. Line and page
+// marks end any sequence. Fields are ASCII and keep their rules. On input,
+// only Get of a char32_t counts a character as one column (text_input.hpp);
+// the other reads count a column for each byte. Chosen by the form key
+// "encoding=utf8" (files.hpp) or by Set_Encoding on any open channel, the
+// standard ones too; Reset keeps it, Form tells only what the form said.
+enum class Encoding : unsigned char { BYTES, UTF8 };
+// CONSTRAINT_ERROR for a value outside the enumeration; STATUS_ERROR when
+// File is null. A sequence under way when the encoding changes is over.
+void Set_Encoding(File_Type File, Encoding To);
+Encoding Encoding_Of(File_Type File);
+
 void Set_Output(File_Type File);
 void Set_Error(File_Type File);
 File_Type Current_Output() noexcept;

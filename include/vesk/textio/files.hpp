@@ -43,6 +43,8 @@ void Create(File_Type& File, File_Mode Mode = File_Mode::OUT_FILE, std::string_v
 //                         Windows its name in another case.
 //                         Without it, each channel has its own stream.
 //   buffering=none|line|full   the stream's buffering; full without it.
+//   encoding=utf8         Col counts UTF-8 characters, not bytes
+//                         (Set_Encoding in channel.hpp).
 void Open(File_Type& File, File_Mode Mode, std::string_view Name, std::string_view Form = {});
 
 // Closes the channel and removes the name it was opened by: a symbolic link,
@@ -60,7 +62,8 @@ void Reset(File_Type& File, File_Mode Mode);
 void Reset(File_Type& File);
 
 // The form as stored: lower case, without blanks, "shared=..." before
-// "buffering=...", only the options given. Empty for the standard channels.
+// "buffering=..." before "encoding=utf8", only the options given. Empty for
+// the standard channels.
 std::string_view Form(File_Type File);
 
 // The buffering of any open channel, the standard ones too. What was written

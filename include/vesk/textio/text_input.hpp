@@ -35,6 +35,20 @@ void Get(char& Item);
 // are passed, not stored.
 void Get(File_Type File, std::span<char> Item);
 void Get(std::span<char> Item);
+// The next character as UTF-8, decoded, after any line and page marks: one
+// to four bytes. It counts one column on a channel whose encoding is UTF8,
+// and a column for each byte on any other (channel.hpp, Set_Encoding).
+// DATA_ERROR for a malformed sequence (an overlong form, a surrogate, a code
+// point past U+10FFFF, a continuation byte with no lead, a sequence cut short
+// by another byte, a mark or the end of the file): its bytes are taken, up to
+// the first that cannot continue it, and count a column each, so that the
+// next Get goes on after them; Get of a char reads them one by one instead.
+// The span form reads Item.size() characters; after a failure, those before
+// it are stored.
+void Get(File_Type File, char32_t& Item);
+void Get(char32_t& Item);
+void Get(File_Type File, std::span<char32_t> Item);
+void Get(std::span<char32_t> Item);
 // The characters of the current line, up to Item.size() of them; Last is the
 // number stored. When the line ends before Item is full, its end is passed
 // too (as by Skip_Line); a line as long as Item leaves its end to be read.
