@@ -355,8 +355,7 @@ void Flush() {
 
 std::string_view Name(File_Type File) {
   Check_File_Open(File);
-  return File.Record()->Name != nullptr ? std::string_view(File.Record()->Name)
-                                        : std::string_view();
+  return detail::Full_Name_Of(*File.Record());
 }
 
 File_Mode Mode(File_Type File) {
