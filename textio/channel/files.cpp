@@ -218,7 +218,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   // Step 3: the record and what it holds.
   auto* f = pending.Record = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
   f->Name = pending.Name = Copy_Of(full);
-  f->Form = pending.Form = Copy_Of(form.View());
+  // Form gives an empty form for none.
+  f->Form = pending.Form = form.Length == 0 ? nullptr : Copy_Of(form.View());
   if (temporary) {
     pending.Entry =
         new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr, nullptr, identity};
