@@ -1152,6 +1152,8 @@ TEST_F(Files, TheBufferIsTakenAtTheFirstReadOrWrite) {
   };
   const Case cases[] = {
       {"a write", File_Mode::OUT_FILE, {}, [](File_Type f) { Put(f, "x"); }},
+      {"a move to a column", File_Mode::OUT_FILE, {}, [](File_Type f) { Set_Col(f, 3); }},
+      {"a skip to a line", File_Mode::IN_FILE, {}, [](File_Type f) { Set_Line(f, 2); }},
       {"a write, line buffered first", File_Mode::APPEND_FILE, Buffering::LINE,
        [](File_Type f) { Put_Line(f, "x"); }},
       {"a look", File_Mode::IN_FILE, {}, [](File_Type f) { EXPECT_FALSE(End_Of_File(f)); }},

@@ -311,6 +311,8 @@ void Set_Col(File_Type File, Positive_Count To) {
     Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"column below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
+  // It reads or writes in either mode.
+  detail::Buffer_On_First_Use(f);
   Channel_Guard guard(f);
   // On input: skipping to the column (text_input.cpp).
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Col(f, To);
@@ -329,6 +331,8 @@ void Set_Line(File_Type File, Positive_Count To) {
     Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"line below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
+  // It reads or writes in either mode.
+  detail::Buffer_On_First_Use(f);
   Channel_Guard guard(f);
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Line(f, To);
   if (To == f.Line) return;
