@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <vesk/runtime/failure.hpp>
+#include <vesk/runtime/heap.hpp>
 #include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/integer_input.hpp>
@@ -24,10 +25,12 @@
 #include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
 
+#include "runtime/platform/usable_size.hpp"
 #include "tests/capture_stream.hpp"
 #include "tests/failure_expectations.hpp"
 #include "tests/stored_text.hpp"
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/open_files.hpp"
 
 namespace vesk::textio {
 namespace {
@@ -58,6 +61,30 @@ int Process_Id() {
   return getpid();
 }
 #endif
+
+// The heap is capped (at 32 MiB, read at the first request), so that a test
+// can take the allowance and see what a refusal leaves.
+const bool Cap_Set = [] {
+  Set_Variable("VESK_MEMORY_LIMIT", "32768");
+  return true;
+}();
+
+// Takes what is left of the allowance, and gives it back when it goes.
+struct Heap_Taken {
+  std::vector<void*> blocks;
+  Heap_Taken() {
+    for (std::uint32_t size = 1u << 20; size >= 8;) {
+      try {
+        blocks.push_back(Alloc(size));
+      } catch (const Failure&) {
+        size /= 2;
+      }
+    }
+  }
+  ~Heap_Taken() {
+    for (void* block : blocks) Free(block);
+  }
+};
 
 std::string Read_File(const fs::path& path) {
   std::string all;
@@ -1041,18 +1068,23 @@ TEST_F(Files, BufferingDecidesWhenTheBytesReachTheFile) {
   const bool full_line_out = Line_Mark_Writes_Out_A_Full_Buffer(Path("probe.txt"));
   struct Case {
     const char* form;
+    std::optional<Buffering> set;  // by Set_Buffering before the first write
     Buffering mode;
     std::string after_put, after_line;
   };
   const Case cases[] = {
-      {"buffering=none", Buffering::NONE, "ab", "ab\n"},
-      {"buffering=line", Buffering::LINE, "", "ab\n"},
-      {"buffering=full", Buffering::FULL, "", full_line_out ? "ab\n" : ""},
-      {"", Buffering::FULL, "", full_line_out ? "ab\n" : ""},
+      {"buffering=none", {}, Buffering::NONE, "ab", "ab\n"},
+      {"buffering=line", {}, Buffering::LINE, "", "ab\n"},
+      {"buffering=full", {}, Buffering::FULL, "", full_line_out ? "ab\n" : ""},
+      {"", {}, Buffering::FULL, "", full_line_out ? "ab\n" : ""},
+      {"", Buffering::NONE, Buffering::NONE, "ab", "ab\n"},
+      {"", Buffering::LINE, Buffering::LINE, "", "ab\n"},
+      {"buffering=none", Buffering::FULL, Buffering::FULL, "", full_line_out ? "ab\n" : ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.form);
+    SCOPED_TRACE(std::string(c.form) + (c.set ? " then set" : ""));
     Create(file, File_Mode::OUT_FILE, Path("b.txt"), c.form);
+    if (c.set) Set_Buffering(file, *c.set);
     EXPECT_EQ(Buffering_Of(file), c.mode);
     Put(file, "ab");
     EXPECT_EQ(Read_File(Path("b.txt")), Stored(c.after_put));
@@ -1116,6 +1148,151 @@ TEST_F(Files, InputBufferingIsSetBeforeTheFirstRead) {
   Get(file, value);
   EXPECT_EQ(value, 1);
   Close(file);
+}
+
+// A channel takes its stream's buffer at its first read or write: one that is
+// open and unused holds its record, name and form only, and the first use
+// takes the buffer and nothing else.
+TEST_F(Files, TheBufferIsTakenAtTheFirstReadOrWrite) {
+  struct Case {
+    const char* what;
+    File_Mode mode;
+    std::optional<Buffering> set;
+    void (*use)(File_Type);
+  };
+  const Case cases[] = {
+      {"a write", File_Mode::OUT_FILE, {}, [](File_Type f) { Put(f, "x"); }},
+      {"a move to a column", File_Mode::OUT_FILE, {}, [](File_Type f) { Set_Col(f, 3); }},
+      {"a skip to a line", File_Mode::IN_FILE, {}, [](File_Type f) { Set_Line(f, 2); }},
+      {"a write, line buffered first", File_Mode::APPEND_FILE, Buffering::LINE,
+       [](File_Type f) { Put_Line(f, "x"); }},
+      {"a look", File_Mode::IN_FILE, {}, [](File_Type f) { EXPECT_FALSE(End_Of_File(f)); }},
+      {"a read, line buffered first", File_Mode::IN_FILE, Buffering::LINE,
+       [](File_Type f) {
+         int value = 0;
+         Get(f, value);
+         EXPECT_EQ(value, 12);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(Path("t.txt"), "12\n");
+    Free(Alloc(1));  // the first request of the process reads the cap
+    const std::int64_t before = vesk::detail::Available_Memory();
+    Open(file, c.mode, Path("t.txt"));
+    if (c.set) Set_Buffering(file, *c.set);
+    EXPECT_EQ(file.Record()->Buffer, nullptr);
+    EXPECT_LT(before - vesk::detail::Available_Memory(), 1024);
+    const std::int64_t unused = vesk::detail::Available_Memory();
+    c.use(file);
+    ASSERT_NE(file.Record()->Buffer, nullptr);
+    EXPECT_EQ(unused - vesk::detail::Available_Memory(),
+              static_cast<std::int64_t>(vesk::detail::Usable_Size(file.Record()->Buffer)));
+    EXPECT_EQ(Buffering_Of(file), c.set.value_or(Buffering::FULL));
+    Close(file);
+    EXPECT_EQ(vesk::detail::Available_Memory(), before);
+  }
+}
+
+// With many channels open, a second channel on a file still meets what the
+// first decides, however the others were closed: refused while a shared=no
+// channel has the file (or it asks for shared=no itself), one stream with a
+// shared=yes channel, a stream of its own with one without the key.
+TEST_F(Files, SharingHoldsWithManyChannelsOpen) {
+  constexpr int Many = 200;
+  auto name_of = [](int i) { return Path("m" + std::to_string(i) + ".txt"); };
+  auto form_of = [](int i) { return i % 3 == 0 ? "shared=no" : i % 3 == 1 ? "shared=yes" : ""; };
+  std::vector<File_Type> many(Many);
+  auto check = [&](int i) {
+    SCOPED_TRACE("file " + std::to_string(i) + (Is_Open(many[i]) ? " open" : " closed"));
+    auto failure =
+        Failure_Of([&] { Open(other, File_Mode::APPEND_FILE, name_of(i), "shared=no"); });
+    if (!Is_Open(many[i])) {
+      EXPECT_FALSE(failure.has_value());
+      if (Is_Open(other)) Close(other);
+      return;
+    }
+    EXPECT_TRUE(test::Is_Failure_At(failure, K::USE_ERROR, "files.cpp"));
+    failure = Failure_Of([&] { Open(other, File_Mode::APPEND_FILE, name_of(i), "shared=yes"); });
+    if (i % 3 == 0) {
+      EXPECT_TRUE(test::Is_Failure_At(failure, K::USE_ERROR, "files.cpp"));
+      return;
+    }
+    ASSERT_FALSE(failure.has_value());
+    EXPECT_EQ(other.Record()->Stream == many[i].Record()->Stream, i % 3 == 1);
+    Close(other);
+  };
+  std::vector<int> oldest_first, newest_first, scattered;
+  for (int i = 0; i < Many; ++i) {
+    oldest_first.push_back(i);
+    newest_first.push_back(Many - 1 - i);
+    scattered.push_back(i * 7 % Many);
+  }
+  for (const std::vector<int>* order : {&oldest_first, &newest_first, &scattered}) {
+    for (int i = 0; i < Many; ++i) Create(many[i], File_Mode::APPEND_FILE, name_of(i), form_of(i));
+    EXPECT_EQ(Open_Channels(), Many);
+    for (int i = 0; i < Many; i += 9) check(i);
+    // Half of them closed in that order: the others still decide, the closed
+    // ones left nothing behind.
+    for (int k = 0; k < Many / 2; ++k) Close(many[(*order)[k]]);
+    for (int i = 0; i < Many; ++i) check(i);
+    for (int k = Many / 2; k < Many; ++k) Close(many[(*order)[k]]);
+    EXPECT_EQ(Open_Channels(), 0);
+  }
+#ifndef _WIN32
+  // Other names of the same files, and Delete, which removes the name only.
+  for (int i = 0; i < Many; ++i) Open(many[i], File_Mode::APPEND_FILE, name_of(i), form_of(i));
+  fs::create_hard_link(name_of(30), folder / "hard.txt");
+  fs::create_symlink(name_of(31), folder / "soft.txt");
+  EXPECT_TRUE(test::Is_Failure_At(
+      Failure_Of([&] { Open(other, File_Mode::APPEND_FILE, Path("hard.txt")); }), K::USE_ERROR,
+      "files.cpp"));
+  Open(other, File_Mode::APPEND_FILE, Path("soft.txt"), "shared=yes");
+  EXPECT_EQ(other.Record()->Stream, many[31].Record()->Stream);
+  Close(other);
+  Delete(many[30]);
+  EXPECT_FALSE(fs::exists(name_of(30)));
+  Open(other, File_Mode::APPEND_FILE, Path("hard.txt"), "shared=no");
+  Close(other);
+  for (File_Type& f : many) {
+    if (Is_Open(f)) Close(f);
+  }
+#endif
+}
+
+// The table of open channels grows from the heap: a refusal there leaves the
+// channel closed, nothing taken and nothing filed, and the next open is fine.
+TEST_F(Files, OpenRefusedWhileTheTableGrowsLeavesNothing) {
+  std::vector<File_Type> held;
+  for (int i = 0; detail::Channel_Table_Room() > 0; ++i) {
+    ASSERT_LT(i, 1000);
+    held.emplace_back();
+    Create(held.back(), File_Mode::OUT_FILE, Path("h" + std::to_string(i) + ".txt"));
+  }
+  Write_File(Path("in.txt"), "in\n");
+  {
+    Heap_Taken taken;
+    const std::int64_t available = vesk::detail::Available_Memory();
+    EXPECT_TRUE(test::Is_Failure(
+        Failure_Of([&] { Open(file, File_Mode::IN_FILE, Path("in.txt"), "shared=no"); }),
+        K::STORAGE_ERROR, "heap memory limit exceeded"));
+    EXPECT_TRUE(
+        test::Is_Failure(Failure_Of([&] { Create(other, File_Mode::OUT_FILE, Path("new.txt")); }),
+                         K::STORAGE_ERROR, "heap memory limit exceeded"));
+    EXPECT_FALSE(Is_Open(file));
+    EXPECT_FALSE(Is_Open(other));
+    EXPECT_FALSE(fs::exists(folder / "new.txt"));
+    EXPECT_EQ(Open_Channels(), static_cast<int>(held.size()));
+    EXPECT_EQ(vesk::detail::Available_Memory(), available);
+  }
+  // Nothing of the refused channel is left to refuse a shared=no one.
+  Open(file, File_Mode::IN_FILE, Path("in.txt"), "shared=no");
+  EXPECT_TRUE(
+      test::Is_Failure_At(Failure_Of([&] { Open(other, File_Mode::IN_FILE, Path("in.txt")); }),
+                          K::USE_ERROR, "files.cpp"));
+  for (File_Type& f : held) Close(f);
+  Close(file);
+  Open(other, File_Mode::IN_FILE, Path("in.txt"), "shared=no");
 }
 
 // The owner's destructor does not throw: a failure there goes to the

@@ -383,16 +383,19 @@ TEST(Files, ShutdownGoesOnAfterAFailedClose) {
 }
 #endif
 
-// A Create that the heap refuses leaves no file: under a cap that leaves room
-// for little more than the working area, the report file's buffer is refused;
-// under one a little higher, the temporary file's, after the report file was
-// made, which the shutdown then completes.
+// What the heap refuses leaves no file half written: under a cap that leaves
+// room for little more than the working area, the report file is made but the
+// buffer of its first write is refused, and the shutdown closes it with the
+// one line of a file in which nothing was written; under one a little higher,
+// the temporary file's, after the report was written, which the shutdown
+// then completes.
 TEST(Files, CreateRefusedByTheHeapLeavesNoFile) {
   struct Case {
     const char* limit;
     std::map<std::string, std::string> files;
   };
-  const Case cases[] = {{"11", {}}, {"20", {{"report.txt", Stored(File_Report)}}}};
+  const Case cases[] = {{"11", {{"report.txt", Stored("\n")}}},
+                        {"20", {{"report.txt", Stored(File_Report)}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     Program_Folder folder;

@@ -384,6 +384,8 @@ void Set_Col(File_Type File, Positive_Count To) {
     Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"column below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
+  // It reads or writes in either mode.
+  detail::Buffer_On_First_Use(f);
   Channel_Guard guard(f);
   // On input: skipping to the column (text_input.cpp).
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Col(f, To);
@@ -402,6 +404,8 @@ void Set_Line(File_Type File, Positive_Count To) {
     Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"line below 1"}, Explicit_Raise);
   Check_File_Open(File);
   Text_AFCB& f = *File.Record();
+  // It reads or writes in either mode.
+  detail::Buffer_On_First_Use(f);
   Channel_Guard guard(f);
   if (f.Mode == File_Mode::IN_FILE) return detail::Skip_To_Line(f, To);
   if (To == f.Line) return;
@@ -428,8 +432,7 @@ void Flush() {
 
 std::string_view Name(File_Type File) {
   Check_File_Open(File);
-  return File.Record()->Name != nullptr ? std::string_view(File.Record()->Name)
-                                        : std::string_view();
+  return detail::Full_Name_Of(*File.Record());
 }
 
 File_Mode Mode(File_Type File) {

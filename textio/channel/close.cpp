@@ -5,6 +5,7 @@
 #include "runtime/global_lock.hpp"
 #include "textio/channel/close_report.hpp"
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/open_files.hpp"
 #include "textio/channel/platform/file_system.hpp"
 
 namespace vesk::textio {
@@ -82,6 +83,7 @@ void Close_Channel(File_Type& File, bool* Temporary_Removed, bool End_Line, Chec
     }
     Leave_Sharers(f);
     Unlink(f);
+    Remove_Channel(f);
     // An owner whose channel is closed here, by whatever handle, has nothing
     // left to close.
     if (f.Owner != nullptr) *f.Owner = File_Type();

@@ -144,14 +144,31 @@ bool Apply_Buffering(Text_AFCB& File, Buffering Mode) {
   }
   File.Buffer_Mode = Mode;
   File.Buffer = buffer;
+  File.Buffer_Deferred.store(false, std::memory_order_release);
   for (Text_AFCB* other = File.Next_Sharer; other != nullptr && other != &File;
        other = other->Next_Sharer) {
     other->Buffer_Mode = Mode;
     other->Buffer = buffer;
+    other->Buffer_Deferred.store(false, std::memory_order_release);
   }
   if (File.Stream == stdout)
     Standard_Output_Buffered.store(Mode != Buffering::NONE, std::memory_order_relaxed);
   return true;
+}
+
+bool Defer_Buffering(Text_AFCB& File, Buffering Mode) {
+  if (Mode == Buffering::NONE) return Apply_Buffering(File, Mode);
+  File.Buffer_Mode = Mode;
+  File.Buffer_Deferred.store(true, std::memory_order_release);
+  return true;
+}
+
+void Take_Deferred_Buffer(Text_AFCB& File) {
+  Global_Lock_Guard lock;
+  // Another thread's operation on the channel may have taken it meanwhile.
+  if (!File.Buffer_Deferred.load(std::memory_order_relaxed)) return;
+  if (!Apply_Buffering(File, File.Buffer_Mode))
+    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
 }
 
 // A stream whose buffering cannot be set would hold back or interleave what

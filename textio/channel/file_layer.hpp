@@ -55,11 +55,21 @@ inline void Check_File_Open(File_Type File, Check_Location Where = Check_Locatio
     Raise_Not_Open(Where);
 }
 
+// A named file's stream gets its buffer at the channel's first read or write
+// (Defer_Buffering): the checks of every operation that reads or writes
+// start with this. STORAGE_ERROR when the heap refuses the buffer.
+void Take_Deferred_Buffer(Text_AFCB& File);
+inline void Buffer_On_First_Use(Text_AFCB& File) {
+  if (File.Buffer_Deferred.load(std::memory_order_acquire)) [[unlikely]]
+    Take_Deferred_Buffer(File);
+}
+
 inline void Check_Write_Status(File_Type File, Check_Location Where = Check_Location::current()) {
   if (!File) [[unlikely]]
     Raise_Not_Open(Where);
   if (File.Record()->Mode == File_Mode::IN_FILE) [[unlikely]]
     Raise_Open_For_Input(Where);
+  Buffer_On_First_Use(*File.Record());
 }
 
 // A refused write, flush or close: DEVICE_ERROR with the system's reason,
@@ -149,6 +159,14 @@ inline constexpr std::size_t Stream_Buffer_Size = 8192;
 // when the C library refuses. Under the global lock, nothing written since
 // the last flush.
 bool Apply_Buffering(Text_AFCB& File, Buffering Mode);
+// The same for a stream not read or written yet, which no other channel
+// shares: NONE at once, LINE and FULL at the first read or write.
+bool Defer_Buffering(Text_AFCB& File, Buffering Mode);
+
+// Name(): a named file's full name, its folders resolved at the first call.
+// STORAGE_ERROR when the heap refuses room for a resolved name longer than
+// the one kept.
+std::string_view Full_Name_Of(Text_AFCB& File);
 
 // Close, telling the caller in Temporary_Removed (when not null) whether the
 // file of a temporary channel was removed, also when fclose fails; without

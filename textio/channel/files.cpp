@@ -10,6 +10,7 @@
 #include "runtime/global_lock.hpp"
 #include "textio/channel/file_layer.hpp"
 #include "textio/channel/form.hpp"
+#include "textio/channel/open_files.hpp"
 #include "textio/channel/platform/file_system.hpp"
 #include "textio/channel/platform/line_marks.hpp"
 
@@ -125,8 +126,8 @@ char* Copy_Of(std::string_view Text) {
 // Windows). Under the global lock.
 Text_AFCB* Sharer_Of(const File_Identity& Identity, Shared_Status_Type Shared, File_Mode Mode) {
   Text_AFCB* sharer = nullptr;
-  for (Text_AFCB* other = Open_Files; other != nullptr; other = other->Next) {
-    if (!Same_File(other->Identity, Identity)) continue;
+  for (Text_AFCB* other = Channels_On_File(Identity); other != nullptr;
+       other = other->Next_On_Key) {
     if (Shared == Shared_Status_Type::NO || other->Shared_Status == Shared_Status_Type::NO)
       Raise_Use_Error("open in another channel, and one of them is shared=no");
     if (Shared == Shared_Status_Type::YES && other->Shared_Status == Shared_Status_Type::YES)
@@ -159,11 +160,12 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   // Step 1: the file, opened before anything is checked that needs it, and
   // neither emptied nor kept until every check has passed.
   Pending_File pending;
+  File_Facts facts;
   char name[Max_File_Name];
   char full[Max_File_Name];
   bool temporary = Creating && Name.empty();
   if (temporary) {
-    File_Problem problem = Create_Temporary(Mode, name, sizeof name, pending.Descriptor);
+    File_Problem problem = Create_Temporary(Mode, name, sizeof name, pending.Descriptor, facts);
     if (problem != File_Problem::NONE)
       Raise_Name_Error(problem, name, "cannot make a temporary file", errno);
     pending.Created = name;
@@ -176,30 +178,34 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       Raise_Name_Error(File_Problem::OTHER, Name, "a NUL in the name", 0);
     std::memcpy(name, Name.data(), Name.size());
     name[Name.size()] = '\0';
-    File_Problem problem = Open_Existing(name, Mode, pending.Descriptor);
+    File_Problem problem = Open_Existing(name, Mode, pending.Descriptor, facts);
     // Made anew only when there is none; one made by another process in
     // between is opened as it is.
     for (int tries = 0; Creating && problem == File_Problem::NOT_FOUND && tries < 4; ++tries) {
-      problem = Create_New(name, Mode, pending.Descriptor);
+      problem = Create_New(name, Mode, pending.Descriptor, facts);
       if (problem == File_Problem::NONE) {
         pending.Created = name;
         break;
       }
-      if (problem == File_Problem::EXISTS) problem = Open_Existing(name, Mode, pending.Descriptor);
+      if (problem == File_Problem::EXISTS)
+        problem = Open_Existing(name, Mode, pending.Descriptor, facts);
     }
     if (problem != File_Problem::NONE)
       Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
   }
-  File_Identity identity = Identity_Of(pending.Descriptor);
-  // The open stands whatever the name resolves to: a name whose folders
-  // cannot be resolved (relative to a folder since removed) is kept as given.
-  if (!Full_Name(name, full, sizeof full)) std::memcpy(full, name, std::strlen(name) + 1);
+  const File_Identity& identity = facts.Identity;
+  // The open stands whatever the name resolves to: a relative name when the
+  // current folder is gone is kept as given.
+  bool absolute = Absolute_Name(name, full, sizeof full);
+  if (!absolute) std::memcpy(full, name, std::strlen(name) + 1);
 
   // Step 2: the checks against the other channels, and the chaining, under
   // one hold of the lock, so that two threads cannot both open a file that
-  // must not be shared.
+  // must not be shared. The room in the table of open channels is made
+  // first, so that the channel is filed there or not at all.
   Global_Lock_Guard lock;
   Text_AFCB* sharer = Sharer_Of(identity, form.Shared, Mode);
+  Reserve_Channel();
   std::FILE* stream;
   if (sharer != nullptr) {
     Close_Descriptor(pending.Descriptor);
@@ -213,7 +219,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   // Step 3: the record and what it holds.
   auto* f = pending.Record = new (Alloc(sizeof(Text_AFCB))) Text_AFCB{};
   f->Name = pending.Name = Copy_Of(full);
-  f->Form = pending.Form = Copy_Of(form.View());
+  // Form gives an empty form for none.
+  f->Form = pending.Form = form.Length == 0 ? nullptr : Copy_Of(form.View());
   if (temporary) {
     pending.Entry =
         new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr, nullptr, identity};
@@ -221,8 +228,9 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   f->Stream = stream;
   f->Mode = Mode;
   f->Text_Encoding = form.Text_Encoding;
-  f->Is_Regular_File = Is_Regular_Stream(stream);
+  f->Is_Regular_File = facts.Is_Regular;
   f->Is_Temporary = temporary;
+  f->Name_Resolved = !absolute;
   f->Is_Text_Mode = true;
   // Where text files store a line mark as 13 10, the file is open in binary
   // mode and the channel translates (line_mark_translation.hpp).
@@ -241,17 +249,30 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   if (sharer != nullptr) {
     f->Buffer_Mode = sharer->Buffer_Mode;
     f->Buffer = sharer->Buffer;
+    // A stream that several channels share has its buffer: the first use of
+    // any of them need not tell the others.
+    bool deferred = sharer->Buffer_Deferred.load(std::memory_order_relaxed);
     Join_Sharers(*f, *sharer);
-    if (form.Names_Buffering && form.Buffer_Mode != f->Buffer_Mode) {
+    if (deferred || (form.Names_Buffering && form.Buffer_Mode != f->Buffer_Mode)) {
       Channel_Guard guard(*f);
-      if (std::fflush(stream) != 0 || !Apply_Buffering(*f, form.Buffer_Mode)) {
+      Buffering mode = form.Names_Buffering ? form.Buffer_Mode : f->Buffer_Mode;
+      bool set;
+      try {
+        set = std::fflush(stream) == 0 && Apply_Buffering(*f, mode);
+      } catch (...) {
+        // The heap refused the buffer: the sharer is left as it was.
+        Leave_Sharers(*f);
+        f->Buffer = nullptr;
+        throw;
+      }
+      if (!set) {
         Leave_Sharers(*f);
         f->Buffer = nullptr;  // the sharer's
         Raise_Use_Error("buffering cannot be set");
       }
     }
   } else {
-    if (!Apply_Buffering(*f, form.Buffer_Mode)) Raise_Use_Error("buffering cannot be set");
+    if (!Defer_Buffering(*f, form.Buffer_Mode)) Raise_Use_Error("buffering cannot be set");
     if (Mode == File_Mode::OUT_FILE && f->Is_Regular_File && pending.Created == nullptr &&
         !Empty_File(stream))
       Raise_Name_Error(File_Problem::NOT_PERMITTED, full, "cannot be emptied", errno);
@@ -260,6 +281,7 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   // A named file has nothing to do with the standard streams: they are still
   // set up at their first use.
   Chain_File(*f);
+  Add_Channel(*f);
   if (pending.Entry != nullptr) Add_Temp_File(*pending.Entry);
   pending.Keep();
   File = File_Type(f);
@@ -300,9 +322,9 @@ void Reset(File_Type& File, File_Mode Mode) {
   // The file opened anew before the old stream is let go: a file that can no
   // longer be opened leaves the channel as it was.
   int descriptor = -1;
-  File_Problem problem = Open_Existing(f.Name, Mode, descriptor);
+  File_Facts facts;
+  File_Problem problem = Open_Existing(f.Name, Mode, descriptor, facts);
   if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name, "cannot open", errno);
-  File_Identity identity = Identity_Of(descriptor);
   std::FILE* stream = Stream_Over(descriptor, Mode);
   if (stream == nullptr) {
     const int error = errno;
@@ -310,17 +332,28 @@ void Reset(File_Type& File, File_Mode Mode) {
     Raise_Use_Error("no stream over the file", error);
   }
   Global_Lock_Guard lock;
+  try {
+    Reserve_Channel();
+  } catch (...) {
+    std::fclose(stream);
+    throw;
+  }
   // The name may now be another file's.
-  f.Identity = identity;
-  if (f.Temp_Entry != nullptr) f.Temp_Entry->Identity = identity;
+  Remove_Channel(f);
+  f.Identity = facts.Identity;
+  Add_Channel(f);
+  if (f.Temp_Entry != nullptr) f.Temp_Entry->Identity = facts.Identity;
   // Its buffer is ours, and goes to the new stream once the old one is closed.
   int close_result = std::fclose(f.Stream);
   const int close_error = errno;
   f.Stream = stream;
   f.Mode = Mode;
-  f.Is_Regular_File = Is_Regular_Stream(stream);
+  f.Is_Regular_File = facts.Is_Regular;
   Fresh_Counters(f);
-  bool buffered = Apply_Buffering(f, f.Buffer_Mode);
+  // A buffer not yet taken waits for the first use of the new stream.
+  bool buffered = f.Buffer_Deferred.load(std::memory_order_relaxed)
+                      ? Defer_Buffering(f, f.Buffer_Mode)
+                      : Apply_Buffering(f, f.Buffer_Mode);
   bool emptied = Mode != File_Mode::OUT_FILE || !f.Is_Regular_File || Empty_File(stream);
   const int empty_error = errno;
   if (close_result != 0) Raise_Refused("close refused", close_error);
@@ -398,7 +431,32 @@ void Set_Buffering(File_Type File, Buffering Mode) {
     Raise_Use_Error("input already read: its buffer would be lost");
   if (f.Mode != File_Mode::IN_FILE && std::fflush(f.Stream) != 0)
     Raise_Refused("flush refused", errno);
-  if (!Apply_Buffering(f, Mode)) Raise_Use_Error("buffering cannot be set");
+  bool set = f.Buffer_Deferred.load(std::memory_order_relaxed) ? Defer_Buffering(f, Mode)
+                                                               : Apply_Buffering(f, Mode);
+  if (!set) Raise_Use_Error("buffering cannot be set");
+}
+
+std::string_view detail::Full_Name_Of(Text_AFCB& File) {
+  Global_Lock_Guard lock;
+  if (File.Name == nullptr) return {};
+  if (!File.Name_Resolved) {
+    char resolved[Max_File_Name];
+    if (Resolved_Name(File.Name, resolved, sizeof resolved)) {
+      std::size_t length = std::strlen(resolved);
+      if (length <= std::strlen(File.Name)) {
+        // Never longer than the name kept: in its place.
+        std::memcpy(const_cast<char*>(File.Name), resolved, length + 1);
+      } else {
+        char* longer = Copy_Of(resolved);
+        Free(const_cast<char*>(File.Name));
+        File.Name = longer;
+        if (File.Temp_Entry != nullptr) File.Temp_Entry->Name = longer;
+      }
+    }
+    // A folder gone since the open leaves the name absolute, as it was.
+    File.Name_Resolved = true;
+  }
+  return File.Name;
 }
 
 Buffering Buffering_Of(File_Type File) {

@@ -2,6 +2,8 @@
 // hold handles only, so the record can change without breaking them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
@@ -13,6 +15,21 @@ namespace vesk::textio {
 
 namespace detail {
 struct Temp_File_Entry;
+
+// A flag that any thread may read without a lock. A record is assigned only
+// where no other thread sees it (the standard ones, at their set-up).
+struct Atomic_Flag {
+  std::atomic<bool> Value{false};
+  constexpr Atomic_Flag() noexcept = default;
+  Atomic_Flag(const Atomic_Flag& Other) noexcept
+      : Value(Other.Value.load(std::memory_order_relaxed)) {}
+  Atomic_Flag& operator=(const Atomic_Flag& Other) noexcept {
+    Value.store(Other.Value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  bool load(std::memory_order Order) const noexcept { return Value.load(Order); }
+  void store(bool Set, std::memory_order Order) noexcept { Value.store(Set, Order); }
+};
 }  // namespace detail
 
 // The channel record: the file part that the file layer handles for any
@@ -56,11 +73,24 @@ struct Text_AFCB {
   // needed; shared by every channel over the stream, released with it).
   Buffering Buffer_Mode = Buffering::FULL;
   char* Buffer = nullptr;
+  // A named file's LINE or FULL buffering waits for the channel's first read
+  // or write, when the buffer is taken: a channel never used holds none. Only
+  // ever set on a stream that no other channel shares.
+  detail::Atomic_Flag Buffer_Deferred;
   // A temporary file's entry on Temp_Files, taken off when its file is gone.
   detail::Temp_File_Entry* Temp_Entry = nullptr;
   // The file under a named channel, which decides what is shared with whom;
   // unknown for the standard channels and those over the program's streams.
   detail::File_Identity Identity;
+  // The other channels on the same file (or over the same stream, for one
+  // that is not named), found through the table of open channels
+  // (open_files.hpp); Key_Kind says under which key the channel is filed.
+  Text_AFCB* Next_On_Key = nullptr;
+  Text_AFCB* Prev_On_Key = nullptr;
+  std::uint8_t Key_Kind = 0;
+  // Whether Name is final. A named file's Name is made absolute at the open
+  // and its folders are resolved when it is first asked for.
+  bool Name_Resolved = true;
   // The other channels over the same Stream, a ring; null when there are none.
   Text_AFCB* Next_Sharer = nullptr;
   Text_AFCB* Prev_Sharer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "runtime/global_lock.hpp"
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/open_files.hpp"
 
 namespace vesk::textio {
 
@@ -22,6 +23,12 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
   f->Access_Kind = 'T';
   f->Self_Handle = File_Type(f);
   Global_Lock_Guard lock;
+  try {
+    detail::Reserve_Channel();
+  } catch (...) {
+    Free(f);
+    throw;
+  }
   // A program that opens a channel of its own before it touches the standard
   // ones manages the set-up: it calls Create_Standard_Channels if it wants
   // them. Settled under the lock, so that a set-up under way on another
@@ -30,15 +37,20 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode) {
     detail::Set_Up_Settled.store(true, std::memory_order_release);
   // Another channel over the same stream: the stream is closed with the last
   // of them, and its buffering is theirs.
-  for (Text_AFCB* other = detail::Open_Files; other != nullptr; other = other->Next) {
-    if (other->Stream == Stream) {
-      f->Buffer_Mode = other->Buffer_Mode;
-      f->Buffer = other->Buffer;
-      detail::Join_Sharers(*f, *other);
-      break;
-    }
+  Text_AFCB* other = detail::Channels_Over_Stream(Stream);
+  // The standard channels are on no key: their stream is one of three.
+  for (File_Type standard : {detail::Standard_In, detail::Standard_Out, detail::Standard_Err}) {
+    Text_AFCB* s = standard.Record();
+    bool chained = s->Prev != nullptr || detail::Open_Files == s;
+    if (other == nullptr && chained && s->Stream == Stream) other = s;
+  }
+  if (other != nullptr) {
+    f->Buffer_Mode = other->Buffer_Mode;
+    f->Buffer = other->Buffer;
+    detail::Join_Sharers(*f, *other);
   }
   detail::Chain_File(*f);
+  detail::Add_Channel(*f);
   return File_Type(f);
 }
 

@@ -28,6 +28,7 @@ inline void Check_Read_Status(File_Type File, Check_Location Where = Check_Locat
     Raise_Not_Open(Where);
   if (File.Record()->Mode != File_Mode::IN_FILE) [[unlikely]]
     Raise_Open_For_Output(Where);
+  Buffer_On_First_Use(*File.Record());
 }
 
 // A failed read of File's stream: DEVICE_ERROR, raised once. The error

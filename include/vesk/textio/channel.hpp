@@ -122,9 +122,9 @@ const File_Type* Standard_Error_Access() noexcept;
 const File_Type* Standard_Input_Access() noexcept;
 
 // "*stdin", "*stdout", "*stderr"; for a named file the name it was opened
-// by, made absolute (on POSIX its folders resolved, its last component as
-// given), or as given when it cannot be; empty for a channel over your own
-// stream.
+// by, made absolute (on POSIX its folders resolved, at the first call, its
+// last component as given), or as given when it cannot be; empty for a
+// channel over your own stream.
 std::string_view Name(File_Type File);
 File_Mode Mode(File_Type File);
 bool Is_Open(File_Type File) noexcept;

@@ -67,7 +67,8 @@ void Reset(File_Type& File);
 std::string_view Form(File_Type File);
 
 // The buffering of any open channel, the standard ones too. What was written
-// before is flushed first. On an input channel, set it before the first read
+// before is flushed first. A named file's buffer is taken from the heap at the
+// channel's first use, not at its open. On an input channel, set it before the first read
 // (a look is a read): after it, USE_ERROR, since the bytes the stream holds
 // read ahead would be dropped.
 void Set_Buffering(File_Type File, Buffering Mode);

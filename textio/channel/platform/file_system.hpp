@@ -26,24 +26,6 @@ enum class File_Problem : std::uint8_t {
 // The longest name kept, its final NUL included.
 inline constexpr std::size_t Max_File_Name = 4096;
 
-// A descriptor of the file of this name, opened for Mode (IN_FILE, OUT_FILE
-// or APPEND_FILE) without creating or truncating it. A directory is refused.
-File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor) noexcept;
-// A new file of this name, made with the usual permissions under the umask;
-// EXISTS when there is one already.
-File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexcept;
-// A new file of a name no other process can have taken, in the system's
-// folder for temporary files; its name (Size bytes at most) goes to Name,
-// also when that fails.
-File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
-                              int& Descriptor) noexcept;
-// The full name of the file just opened by this name, in Size bytes at most:
-// the name made absolute, so that it still names the file after the program
-// changes its folder. On POSIX its folders are resolved and its last
-// component is kept as given, so that a symbolic link is named, not its
-// target; false when the folders cannot be resolved.
-bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept;
-
 // What tells one file from another however it is named: the device and the
 // inode on POSIX, the volume serial number and the file index on Windows.
 // Known is false where the system cannot tell; such a file is the same as no
@@ -58,8 +40,36 @@ inline bool Same_File(const File_Identity& A, const File_Identity& B) noexcept {
   return A.Known && B.Known && A.Index == B.Index && A.Volume == B.Volume;
 }
 
-// The identity of the file open on the descriptor.
-File_Identity Identity_Of(int Descriptor) noexcept;
+// What the opens below learn of the file from the one status query they make.
+struct File_Facts {
+  File_Identity Identity;
+  bool Is_Regular = false;
+};
+
+// A descriptor of the file of this name, opened for Mode (IN_FILE, OUT_FILE
+// or APPEND_FILE) without creating or truncating it. A directory is refused.
+File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor,
+                           File_Facts& Facts) noexcept;
+// A new file of this name, made with the usual permissions under the umask;
+// EXISTS when there is one already.
+File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
+                        File_Facts& Facts) noexcept;
+// A new file of a name no other process can have taken, in the system's
+// folder for temporary files; its name (Size bytes at most) goes to Name,
+// also when that fails.
+File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size, int& Descriptor,
+                              File_Facts& Facts) noexcept;
+// The name of a file just opened, made absolute (in Size bytes at most), so
+// that it still names the file after the program changes its folder; false
+// when the current folder cannot be named (it was removed). On POSIX the
+// current folder is put before a relative name and nothing is resolved: see
+// Resolved_Name.
+bool Absolute_Name(const char* Name, char* Full, std::size_t Size) noexcept;
+// An absolute name with its folders resolved (links, "." and ".."), in Size
+// bytes at most, its last component kept as given, so that a symbolic link is
+// named, not its target; false when the folders cannot be resolved, or need
+// not be (Windows: Absolute_Name has made the full name).
+bool Resolved_Name(const char* Full, char* Resolved, std::size_t Size) noexcept;
 
 // A stream for Mode over the descriptor, which it then owns; null on failure,
 // when the descriptor is still the caller's to close.

@@ -50,18 +50,30 @@ File_Problem Problem_Of(int Error) noexcept {
   }
 }
 
-File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept {
+File_Facts Facts_Of(const struct stat& Status) noexcept {
+  return {
+      {static_cast<std::uint64_t>(Status.st_dev), static_cast<std::uint64_t>(Status.st_ino), true},
+      S_ISREG(Status.st_mode)};
+}
+
+File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
+                          File_Facts& Facts) noexcept {
   int fd;
   do {
     fd = open(Name, Flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Problem_Of(errno);
-  // A directory opens for reading; it is still no file of text.
+  // One status query tells the identity, a regular file, and a directory,
+  // which opens for reading but is still no file of text.
   struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0) {
+    Facts = {};
+  } else if (S_ISDIR(status.st_mode)) {
     close(fd);
     errno = EISDIR;
     return File_Problem::IS_DIRECTORY;
+  } else {
+    Facts = Facts_Of(status);
   }
   Descriptor = fd;
   return File_Problem::NONE;
@@ -69,16 +81,18 @@ File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept
 
 }  // namespace
 
-File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
-  return Open_Checked(Name, Access_Flags(Mode), Descriptor);
+File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor,
+                           File_Facts& Facts) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode), Descriptor, Facts);
 }
 
-File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
-  return Open_Checked(Name, Access_Flags(Mode) | O_CREAT | O_EXCL, Descriptor);
+File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
+                        File_Facts& Facts) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode) | O_CREAT | O_EXCL, Descriptor, Facts);
 }
 
-File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
-                              int& Descriptor) noexcept {
+File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size, int& Descriptor,
+                              File_Facts& Facts) noexcept {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
   constexpr const char* Pattern = "/vesk-XXXXXX";
@@ -96,31 +110,46 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
   int fd = mkostemp(Name, O_CLOEXEC);
   if (fd < 0) return Problem_Of(errno);
   if (Mode == File_Mode::APPEND_FILE) fcntl(fd, F_SETFL, O_APPEND);
+  struct stat status;
+  Facts = fstat(fd, &status) == 0 ? Facts_Of(status) : File_Facts{};
   Descriptor = fd;
   return File_Problem::NONE;
 }
 
-bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
-  const char* slash = std::strrchr(Name, '/');
-  const char* last = slash != nullptr ? slash + 1 : Name;
+bool Absolute_Name(const char* Name, char* Full, std::size_t Size) noexcept {
+  std::size_t length = std::strlen(Name);
+  if (Name[0] == '/') {
+    if (length + 1 > Size) return false;
+    std::memcpy(Full, Name, length + 1);
+    return true;
+  }
+  // The folders are left for Resolved_Name: resolving them here would cost a
+  // look at each of them at every open.
+  if (getcwd(Full, Size) == nullptr) return false;
+  std::size_t folder_length = std::strlen(Full);
+  bool separator = Full[folder_length - 1] != '/';
+  if (folder_length + separator + length + 1 > Size) return false;
+  if (separator) Full[folder_length++] = '/';
+  std::memcpy(Full + folder_length, Name, length + 1);
+  return true;
+}
+
+bool Resolved_Name(const char* Full, char* Resolved, std::size_t Size) noexcept {
+  const char* slash = std::strrchr(Full, '/');
+  if (slash == nullptr) return false;
+  const char* last = slash + 1;
   char resolved[PATH_MAX];
   if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
     // No component of its own to keep: the name is a folder's.
-    if (realpath(Name, resolved) == nullptr) return false;
+    if (realpath(Full, resolved) == nullptr) return false;
     last = "";
   } else {
     // Only the folders are resolved: resolving the last component too would
     // name a link's target, which Delete would then remove.
     char folder[PATH_MAX];
-    std::size_t folder_length = slash == nullptr ? 0
-                                : slash == Name  ? 1
-                                                 : static_cast<std::size_t>(slash - Name);
+    std::size_t folder_length = slash == Full ? 1 : static_cast<std::size_t>(slash - Full);
     if (folder_length + 1 > sizeof folder) return false;
-    if (folder_length == 0) {
-      folder[folder_length++] = '.';
-    } else {
-      std::memcpy(folder, Name, folder_length);
-    }
+    std::memcpy(folder, Full, folder_length);
     folder[folder_length] = '\0';
     if (realpath(folder, resolved) == nullptr) return false;
   }
@@ -128,17 +157,10 @@ bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
   bool separator = *last != '\0' && resolved[length - 1] != '/';
   std::size_t last_length = std::strlen(last);
   if (length + separator + last_length + 1 > Size) return false;
-  std::memcpy(Full, resolved, length);
-  if (separator) Full[length++] = '/';
-  std::memcpy(Full + length, last, last_length + 1);
+  std::memcpy(Resolved, resolved, length);
+  if (separator) Resolved[length++] = '/';
+  std::memcpy(Resolved + length, last, last_length + 1);
   return true;
-}
-
-File_Identity Identity_Of(int Descriptor) noexcept {
-  struct stat status;
-  if (fstat(Descriptor, &status) != 0) return {};
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-          true};
 }
 
 std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept {

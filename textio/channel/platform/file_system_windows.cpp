@@ -53,31 +53,46 @@ File_Problem Problem_Of(int Error, const char* Name) noexcept {
   }
 }
 
-File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor) noexcept {
+// The file index, which tells a file from another on its volume.
+File_Identity Identity_Of(int Descriptor) noexcept {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information))
+    return {};
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, true};
+}
+
+File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
+                          File_Facts& Facts) noexcept {
   int fd = _open(Name, Flags, _S_IREAD | _S_IWRITE);
   if (fd < 0) return Problem_Of(errno, Name);
   struct _stat64 status;
-  if (_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
+  bool known = _fstat64(fd, &status) == 0;
+  if (known && (status.st_mode & _S_IFDIR) != 0) {
     _close(fd);
     errno = EISDIR;
     return File_Problem::IS_DIRECTORY;
   }
+  Facts = {Identity_Of(fd), known && (status.st_mode & _S_IFREG) != 0};
   Descriptor = fd;
   return File_Problem::NONE;
 }
 
 }  // namespace
 
-File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
-  return Open_Checked(Name, Access_Flags(Mode), Descriptor);
+File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor,
+                           File_Facts& Facts) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode), Descriptor, Facts);
 }
 
-File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor) noexcept {
-  return Open_Checked(Name, Access_Flags(Mode) | _O_CREAT | _O_EXCL, Descriptor);
+File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
+                        File_Facts& Facts) noexcept {
+  return Open_Checked(Name, Access_Flags(Mode) | _O_CREAT | _O_EXCL, Descriptor, Facts);
 }
 
-File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
-                              int& Descriptor) noexcept {
+File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size, int& Descriptor,
+                              File_Facts& Facts) noexcept {
   char folder[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof folder, folder);
   if (length == 0 || length > sizeof folder || Size < MAX_PATH) {
@@ -93,7 +108,7 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
     errno = EACCES;
     return File_Problem::NOT_PERMITTED;
   }
-  File_Problem problem = Open_Existing(Name, Mode, Descriptor);
+  File_Problem problem = Open_Existing(Name, Mode, Descriptor, Facts);
   if (problem != File_Problem::NONE) {
     const int error = errno;
     DeleteFileA(Name);
@@ -102,8 +117,12 @@ File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size,
   return problem;
 }
 
-bool Full_Name(const char* Name, char* Full, std::size_t Size) noexcept {
+bool Absolute_Name(const char* Name, char* Full, std::size_t Size) noexcept {
   return _fullpath(Full, Name, Size) != nullptr;
+}
+
+bool Resolved_Name(const char*, char*, std::size_t) noexcept {
+  return false;
 }
 
 std::FILE* Stream_Over(int Descriptor, File_Mode Mode) noexcept {
@@ -132,15 +151,6 @@ bool Flush_Ended_Line(std::FILE* Stream) noexcept {
 
 bool Is_Terminal(std::FILE* Stream) noexcept {
   return _isatty(_fileno(Stream)) != 0;
-}
-
-File_Identity Identity_Of(int Descriptor) noexcept {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
-  BY_HANDLE_FILE_INFORMATION information;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information))
-    return {};
-  return {information.dwVolumeSerialNumber,
-          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, true};
 }
 
 }  // namespace vesk::textio::detail
