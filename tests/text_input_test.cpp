@@ -233,6 +233,27 @@ TEST_P(Reading, SeesWhatAnUnbufferedStreamHolds) {
   Close(file);
 }
 
+// In a buffer of a few bytes, the operations that take their characters
+// straight from it meet its end everywhere.
+TEST_P(Reading, SeesWhatASmallBufferHolds) {
+  const Reading_Case& c = GetParam();
+  for (const std::size_t size : {2, 3, 7}) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    std::FILE* stream = test::Temporary_Stream();
+    ASSERT_NE(stream, nullptr);
+    if (!c.text.empty()) {
+      ASSERT_EQ(std::fwrite(c.text.data(), c.text.size(), 1, stream), 1U);
+    }
+    std::fflush(stream);
+    std::rewind(stream);
+    char buffer[8];
+    ASSERT_EQ(std::setvbuf(stream, buffer, _IOFBF, size), 0);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+    EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+    Close(file);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
 
 // The same on a named file that holds the text as this platform's text files

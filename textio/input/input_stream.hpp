@@ -116,6 +116,25 @@ inline void Take_In_Place(Text_AFCB& File, std::size_t Count) noexcept {
   if (Count != 0) Take_Buffered(File.Stream, Count);
 }
 
+// Takes up to Size characters of the current line straight from the stream's
+// buffer into To, and gives their number: it stops at a mark, at the
+// buffer's end, and before the column would pass its last, where the byte by
+// byte road takes over.
+inline std::size_t Take_Line_In_Place(Text_AFCB& File, char* To, std::size_t Size) noexcept {
+  const Buffered_Input in = Bytes_In_Place(File);
+  std::size_t n = in.Size < Size ? in.Size : Size;
+  const auto room = static_cast<std::size_t>(Count_Last - File.Col);
+  if (n > room) n = room;
+  std::size_t taken = 0;
+  while (taken < n && in.Next[taken] != Line_Mark && in.Next[taken] != Page_Mark) {
+    To[taken] = in.Next[taken];
+    ++taken;
+  }
+  File.Col += static_cast<Count>(taken);
+  Take_In_Place(File, taken);
+  return taken;
+}
+
 // What an input operation holds: the channel's lock, and the byte read
 // ahead given back before the lock is let go.
 class Input_Guard {
