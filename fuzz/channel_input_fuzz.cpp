@@ -20,6 +20,9 @@
 //      CONSTRAINT_ERROR)               (b % 4: int32, int64, uint32, uint64)
 //    4 Skip_Page                   10 Get a real of width 1 + b / 4 % 24
 //    5 End_Of_Line                     (b % 4: float, double, long double)
+//                                     (9, 10: width 0, taking what the
+//                                     string form takes, where b / 4 % 24
+//                                     is 23)
 //                                  11 the next read fails; the reads after it
 //                                     hand out at most 1 + b % 8 bytes each
 //                                  12 Read a block of b % 12 bytes
@@ -278,8 +281,37 @@ Outcome Channel_Field(File_Type file, int width) {
   });
 }
 
+// Width 0: blanks and marks passed, then as much of the line as Parse reads
+// of it, on a failure too.
+template <typename T>
+Outcome Model_Literal(Model& model) {
+  return Model_Side([&] {
+    for (;;) {
+      if (model.Line_End()) {
+        if (model.File_End()) Refuse(K::END_ERROR);
+        model.Pass_Line_End();
+      } else if (model.At(model.p) == ' ' || model.At(model.p) == '\t') {
+        ++model.p;
+        ++model.col;
+      } else {
+        break;
+      }
+    }
+    std::size_t end = model.p;
+    while (end < model.data.size() && model.At(end) != Line_Mark && model.At(end) != Page_Mark)
+      ++end;
+    T value{};
+    const Parse_Result read = Parse(model.data.substr(model.p, end - model.p), value);
+    model.p += read.Last;
+    model.col += static_cast<int>(read.Last);
+    if (!read) Refuse(read.Kind.value_or(K::DATA_ERROR));
+    return Bits(value);
+  });
+}
+
 template <typename T>
 Outcome Model_Field(Model& model, int width) {
+  if (width == 0) return Model_Literal<T>(model);
   return Model_Side([&] {
     const std::string_view field = model.Field(width);
     T value{};
@@ -299,7 +331,7 @@ Outcome Model_Field(Model& model, int width) {
 // The field's type: b % 4 picks an integer type (9) or a real type (10).
 template <template <typename> class Side, typename Reader>
 Outcome Field_Of(int op, int arg, Reader& reader) {
-  const int width = 1 + arg / 4 % 24;
+  const int width = arg / 4 % 24 == 23 ? 0 : 1 + arg / 4 % 24;
   if (op == 9) {
     switch (arg % 4) {
       case 0:

@@ -12,8 +12,10 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/files.hpp>
 #include <vesk/textio/integer_input.hpp>
+#include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
 
+#include "tests/byte_pipe.hpp"
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
 #include "tests/nonblocking_pipe.hpp"
@@ -44,9 +46,14 @@ std::string Short_Name(Failure_Kind Kind) {
 //   k  Look_Ahead: 'x', or $ at the end of a line (with Item as it was)
 //   C  Set_Col (5): C        N  Set_Line (3): N
 //   i  Get of an integer: the value
+//   r  Get of a double: the value as %g writes it
 //   @  the counters: @Col,Line,Page
+// and on the channel's stream, beside the channel:
+//   b  fgetc: <the byte>, or <EOF>
+//   u  ungetc of the byte 8: u
+//   t  ftell, less Origin: #position
 // A failure shows as !KIND.
-std::string Transcript(File_Type File, std::string_view Ops) {
+std::string Transcript(File_Type File, std::string_view Ops, long Origin = 0) {
   std::string out;
   for (char op : Ops) {
     if (!out.empty()) out += ' ';
@@ -109,6 +116,26 @@ std::string Transcript(File_Type File, std::string_view Ops) {
           out += std::to_string(value);
           break;
         }
+        case 'r': {
+          double value = 0;
+          Get(File, value);
+          char image[32];
+          std::snprintf(image, sizeof image, "%g", value);
+          out += image;
+          break;
+        }
+        case 'b': {
+          const int b = std::fgetc(File.Record()->Stream);
+          out += b == EOF ? std::string("<EOF>") : '<' + std::string(1, static_cast<char>(b)) + '>';
+          break;
+        }
+        case 'u':
+          std::ungetc('8', File.Record()->Stream);
+          out += 'u';
+          break;
+        case 't':
+          out += '#' + std::to_string(std::ftell(File.Record()->Stream) - Origin);
+          break;
         case '@':
           out += '@' + std::to_string(Col(File)) + ',' + std::to_string(Line(File)) + ',' +
                  std::to_string(Page(File));
@@ -206,6 +233,27 @@ TEST_P(Reading, SeesWhatAnUnbufferedStreamHolds) {
   Close(file);
 }
 
+// In a buffer of a few bytes, the operations that take their characters
+// straight from it meet its end everywhere.
+TEST_P(Reading, SeesWhatASmallBufferHolds) {
+  const Reading_Case& c = GetParam();
+  for (const std::size_t size : {2, 3, 7}) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    std::FILE* stream = test::Temporary_Stream();
+    ASSERT_NE(stream, nullptr);
+    if (!c.text.empty()) {
+      ASSERT_EQ(std::fwrite(c.text.data(), c.text.size(), 1, stream), 1U);
+    }
+    std::fflush(stream);
+    std::rewind(stream);
+    char buffer[8];
+    ASSERT_EQ(std::setvbuf(stream, buffer, _IOFBF, size), 0);
+    File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+    EXPECT_EQ(Transcript(file, c.ops), c.seen) << c.what;
+    Close(file);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
 
 // The same on a named file that holds the text as this platform's text files
@@ -266,6 +314,110 @@ TEST(Reading_Stream, StandsWhereTheChannelDoes) {
     for (int b; (b = std::fgetc(stream)) != EOF;) rest += static_cast<char>(b);
     EXPECT_EQ(rest, c.rest);
     Close(file);
+  }
+}
+
+// Fields read beside the C library's own reads of the stream, in a buffer of
+// every size, the fields at every offset in it: the stream gives each byte
+// once, in order, to whichever reads it, and the counters count what the
+// channel read. The text comes after a first line that moves it by 0 to 7
+// bytes; the ops after it read the same in every case.
+const std::string_view fields_text = "  12 -345\n6789\n\f+1 2.5E3  16#FF#\n\n x 77\n 9\n\f";
+constexpr const char* fields_ops = "i@t b i@t i@t g@t r@t c r@t k i@t i@t b u i@t i@t i@t i@tf";
+constexpr const char* fields_seen =
+    "12 @5,2,1 #4 < > -345 @9,2,1 #9 6789 @5,3,1 #14 [] @1,1,2 #16 1 @3,1,2 #18 "
+    "  2500 @9,1,2 #24 ' ' 255 @17,1,2 #32 !DATA_ERROR @2,3,2 #35 <x> u 8 @3,3,2 #36 "
+    "77 @6,3,2 #39 9 @3,4,2 #42 !END_ERROR @3,4,2 #44 T";
+
+// The text of fields_text moved by Shift bytes, and how far it is moved.
+std::string Shifted_Fields(int Shift) {
+  return std::string(static_cast<std::size_t>(Shift), '0') + "1\n" + std::string(fields_text);
+}
+
+// The transcript of fields_ops after the first line, without the ops that
+// Leave_Out names, and with Get of a character for each fgetc where
+// Characters_For_Bytes.
+std::string Fields_Transcript(File_Type File, long Origin, std::string_view Leave_Out = "",
+                              bool Characters_For_Bytes = false) {
+  EXPECT_EQ(Transcript(File, "i"), "1");
+  std::string ops;
+  for (char op : std::string_view(fields_ops)) {
+    if (op == ' ' || Leave_Out.find(op) != std::string_view::npos) continue;
+    ops += op == 'b' && Characters_For_Bytes ? 'c' : op;
+  }
+  return Transcript(File, ops, Origin);
+}
+
+// What fields_seen shows without the positions.
+std::string Without_Positions(std::string_view Seen) {
+  std::string out;
+  for (std::size_t i = 0; i < Seen.size();) {
+    if (Seen[i] == '#') {
+      while (i < Seen.size() && Seen[i] != ' ') ++i;
+      ++i;
+      continue;
+    }
+    out += Seen[i++];
+  }
+  return out;
+}
+
+TEST(Reading_Fields, BesideTheStreamInABufferOfEverySize) {
+  // 0: the C library's own buffer. (Some C libraries take no buffer below 2
+  // bytes, and without a buffer lose a byte given back.)
+  for (const int size : {0, 2, 3, 4, 7, 64}) {
+    for (int shift = 0; shift < 8; ++shift) {
+      SCOPED_TRACE("buffer " + std::to_string(size) + ", shift " + std::to_string(shift));
+      const std::string text = Shifted_Fields(shift);
+      std::FILE* stream = test::Temporary_Stream();
+      ASSERT_NE(stream, nullptr);
+      ASSERT_EQ(std::fwrite(text.data(), text.size(), 1, stream), 1U);
+      std::fflush(stream);
+      std::rewind(stream);
+      char buffer[64];
+      if (size > 0) {
+        ASSERT_EQ(std::setvbuf(stream, buffer, _IOFBF, static_cast<std::size_t>(size)), 0);
+      }
+      File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+      EXPECT_EQ(Fields_Transcript(file, shift + 2), fields_seen);
+      Close(file);
+    }
+  }
+}
+
+// Through a pipe whose writer gives one byte at a time: the buffer holds
+// what has come so far.
+TEST(Reading_Fields, FromAPipeByteByByte) {
+  for (int shift = 0; shift < 8; ++shift) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    test::Byte_Pipe pipe(Shifted_Fields(shift));
+    ASSERT_NE(pipe.Reader(), nullptr);
+    File_Type file = Open_Stream_Channel(pipe.Reader(), File_Mode::IN_FILE);
+    EXPECT_EQ(Fields_Transcript(file, 0, "t"), Without_Positions(fields_seen));
+    Close(file);
+  }
+}
+
+// A named file, which holds the text as the platform's text files store it:
+// on Windows the channel translates each 13 10 itself, also for fields.
+TEST(Reading_Fields, FromANamedFileAsStored) {
+  for (const std::string_view form : {"buffering=none", "buffering=full"}) {
+    for (int shift = 0; shift < 8; ++shift) {
+      SCOPED_TRACE(std::string(form) + ", shift " + std::to_string(shift));
+      File_Type file;
+      Create(file, File_Mode::APPEND_FILE, {}, form);
+      const std::string stored = test::Stored(Shifted_Fields(shift));
+      std::FILE* raw = std::fopen(std::string(Name(file)).c_str(), "wb");
+      ASSERT_NE(raw, nullptr);
+      EXPECT_EQ(std::fwrite(stored.data(), 1, stored.size(), raw), stored.size());
+      std::fclose(raw);
+      Reset(file, File_Mode::IN_FILE);
+      EXPECT_EQ(Fields_Transcript(file, 0, "tu", true),
+                "12 @5,2,1   -345 @10,2,1 6789 @5,3,1 [] @1,1,2 1 @3,1,2   2500 @9,1,2 ' ' 255 "
+                "@17,1,2 !DATA_ERROR @2,3,2 x 77 @6,3,2 9 @3,4,2 !END_ERROR @3,4,2 "
+                "!END_ERROR @3,4,2 T");
+      Close(file);
+    }
   }
 }
 

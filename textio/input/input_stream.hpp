@@ -14,6 +14,7 @@
 #include <vesk/runtime/failure.hpp>
 
 #include "textio/channel/file_layer.hpp"
+#include "textio/channel/platform/stream_buffer.hpp"
 
 namespace vesk::textio::detail {
 
@@ -98,6 +99,42 @@ class Byte_Ahead_Returned {
  private:
   Text_AFCB& file_;
 };
+
+// The bytes that the channel can take straight from its stream's buffer,
+// with no read per byte: none while a byte is held ahead or marks are
+// pending, and none on a translated channel, whose bytes are not the
+// stream's. Taken with Take_In_Place, which moves the stream on as that many
+// reads would, so that the stream still stands where the channel does.
+inline Buffered_Input Bytes_In_Place(Text_AFCB& File) noexcept {
+  if constexpr (Stores_Line_Mark_As_CR_LF) {
+    if (File.Is_CR_LF_Translated) return {nullptr, 0};
+  }
+  if (File.Byte_Ahead != Text_AFCB::No_Byte_Ahead || File.Line_Mark_Pending) return {nullptr, 0};
+  return Buffered_Bytes(File.Stream);
+}
+
+inline void Take_In_Place(Text_AFCB& File, std::size_t Count) noexcept {
+  if (Count != 0) Take_Buffered(File.Stream, Count);
+}
+
+// Takes up to Size characters of the current line straight from the stream's
+// buffer into To, and gives their number: it stops at a mark, at the
+// buffer's end, and before the column would pass its last, where the byte by
+// byte road takes over.
+inline std::size_t Take_Line_In_Place(Text_AFCB& File, char* To, std::size_t Size) noexcept {
+  const Buffered_Input in = Bytes_In_Place(File);
+  std::size_t n = in.Size < Size ? in.Size : Size;
+  const auto room = static_cast<std::size_t>(Count_Last - File.Col);
+  if (n > room) n = room;
+  std::size_t taken = 0;
+  while (taken < n && in.Next[taken] != Line_Mark && in.Next[taken] != Page_Mark) {
+    To[taken] = in.Next[taken];
+    ++taken;
+  }
+  File.Col += static_cast<Count>(taken);
+  Take_In_Place(File, taken);
+  return taken;
+}
 
 // What an input operation holds: the channel's lock, and the byte read
 // ahead given back before the lock is let go.

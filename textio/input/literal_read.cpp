@@ -55,6 +55,64 @@ Literal_Problem Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kin
   return Literal_Problem::None;
 }
 
+// Width 0, taken in place: the blanks and marks before the literal, then the
+// literal, scanned in the stream's buffer and taken from it in one step. What
+// stops short of a whole literal that ends inside the buffer (the buffer's
+// end, the end of the file, a literal refused, a counter at its last) is left
+// to the byte-by-byte road, from where this stopped; false then. A run of
+// marks is passed only where a byte follows it in the buffer: then the file
+// does not end with it.
+bool Read_In_Place(Text_AFCB& File, Literal_Kind Kind, Literal_Text& Literal) {
+  const Buffered_Input in = Bytes_In_Place(File);
+  const char* const text = in.Next;
+  const std::size_t size = in.Size;
+  // The counters in registers, which the buffer's bytes could otherwise alias.
+  Count col = File.Col;
+  Count line = File.Line;
+  Count page = File.Page;
+  std::size_t i = 0;
+  bool read = false;
+  while (i < size) {
+    const char c = text[i];
+    if (Is_Blank(c)) {
+      if (col == Count_Last) break;
+      ++col;
+      ++i;
+      continue;
+    }
+    if (Is_Mark(c)) {
+      // A line mark, a page mark, or a line mark and the page mark after it.
+      const bool line_then_page = c == Line_Mark && i + 1 < size && text[i + 1] == Page_Mark;
+      const std::size_t marks = line_then_page ? 2 : 1;
+      if (i + marks >= size) break;
+      const bool new_page = c == Page_Mark || line_then_page;
+      if (new_page ? page == Count_Last : line == Count_Last) break;
+      col = 1;
+      if (new_page) {
+        line = 1;
+        ++page;
+      } else {
+        ++line;
+      }
+      i += marks;
+      continue;
+    }
+    std::size_t taken = 0;
+    if (Scan_Text(text + i, size - i, Kind, Literal, taken) == Literal_Problem::None &&
+        taken < size - i && col + static_cast<long long>(taken) <= Count_Last) {
+      col += static_cast<Count>(taken);
+      i += taken;
+      read = true;
+    }
+    break;
+  }
+  File.Col = col;
+  File.Line = line;
+  File.Page = page;
+  Take_In_Place(File, i);
+  return read;
+}
+
 [[noreturn]] void Raise_Problem(Literal_Problem Problem, std::string_view Text) {
   Raise_Literal_Problem(Problem, Problem_Words<int>(Problem), Text);
 }
@@ -87,6 +145,7 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
     }
     return;
   }
+  if (Read_In_Place(File, Kind, Literal)) return;
   for (;;) {
     const int c = Next_Char(File);
     if (c == No_Char) {

@@ -108,6 +108,8 @@ void Get_Line(File_Type File, std::span<char> Item, std::size_t& Last) {
   if (Item.empty()) return;
   if (At_File_End(f)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
   for (;;) {
+    // The characters in the stream's buffer in one step, the rest one by one.
+    Last += detail::Take_Line_In_Place(f, Item.data() + Last, Item.size() - Last);
     if (Last == Item.size()) return;
     const int c = Next_Char(f);
     if (c == No_Char) break;
