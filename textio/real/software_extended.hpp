@@ -165,11 +165,12 @@ class Software_Extended {
     // Whether the product reaches 2^127 follows from the operand, so the
     // product is taken already normalised: below 2^127, 2m * d is
     // (2m - 2^64) * d plus d * 2^64, which cannot carry out.
-    const bool top = significand_ > p.Short_Of_Top;
-    const Wide product = Multiply_Wide(top ? significand_ : significand_ << 1, d);
-    const std::uint64_t high = product.High + (top ? 0 : d);
+    // Masks and shifts, not a choice: the outcome is as likely either way.
+    const unsigned short_of_top = significand_ <= p.Short_Of_Top ? 1 : 0;
+    const Wide product = Multiply_Wide(significand_ << short_of_top, d);
+    const std::uint64_t high = product.High + (d & (0 - std::uint64_t{short_of_top}));
     return Incremented(high, Rounds_Up_Exact(high, product.Low),
-                       exponent_ + p.Exponent + (top ? 1 : 0));
+                       exponent_ + p.Exponent + 1 - static_cast<int>(short_of_top));
   }
 
   // x * y for any two values but zero times the infinity (a NaN on the
@@ -199,7 +200,7 @@ class Software_Extended {
     // beyond the largest, the quotient is normal.
     if (static_cast<unsigned>(exponent_ - (Min_Exponent + 75)) >
         static_cast<unsigned>(Max_Exponent - (Min_Exponent + 75))) [[unlikely]] {
-      return Over_Power_Exact(k);
+      return Over_Power_Outside(significand_, exponent_, k);
     }
     const Ten_Power& p = Ten_Powers[k];
     const unsigned below = significand_ < p.Significand ? 1 : 0;
@@ -220,6 +221,13 @@ class Software_Extended {
   // The sum is at least 1/2 and at most the operand plus one unit in its
   // last place, so it stays in the range; an infinity stays one.
   constexpr Software_Extended Plus_Half() const noexcept {
+    // From 1 to 2^63 one half is a bit of the significand: the sum is exact
+    // unless it carries out of the top.
+    if (static_cast<unsigned>(exponent_) < 63) [[likely]] {
+      const std::uint64_t sum = significand_ + (Top >> (exponent_ + 1));
+      if (sum >= significand_) [[likely]]
+        return {sum, exponent_};
+    }
     return Sum(*this, Software_Extended(Top, -1));
   }
 
@@ -284,28 +292,22 @@ class Software_Extended {
   }
 
   // The quotient by 10^k through the exact division, for an operand whose
-  // quotient may leave the normal range.
-  [[gnu::cold, gnu::noinline]] constexpr Software_Extended Over_Power_Exact(int k) const noexcept {
+  // quotient may leave the normal range. Static, so that the caller's value
+  // need not be in memory for it.
+  [[gnu::cold, gnu::noinline]] static constexpr Software_Extended Over_Power_Outside(
+      std::uint64_t significand, int operand_exponent, int k) noexcept {
+    if (operand_exponent > Max_Exponent) return Infinity();
     const Ten_Power& p = Ten_Powers[k];
     const std::uint64_t d = p.Significand;
-    int exponent = exponent_ - p.Exponent;
     // Scale the dividend so that the quotient has exactly 64 bits.
-    const unsigned not_below = significand_ >= d ? 1 : 0;
-    exponent -= static_cast<int>(1 - not_below);
-    const Quotient q = Divide_By_Reciprocal(significand_ >> not_below,
-                                            (significand_ << 63) & (0 - std::uint64_t{not_below}),
-                                            d, p.Reciprocal);
-    if (static_cast<unsigned>(exponent_ - (Min_Exponent + 75)) >
-        static_cast<unsigned>(Max_Exponent - (Min_Exponent + 75))) {
-      if (exponent_ > Max_Exponent) return Infinity();
-      // The next 64 bits of the quotient, and whether anything is left.
-      const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
-      return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
-    }
-    // The remainder decides: above, at or below half of the divisor.
-    const std::uint64_t other = d - q.Remainder;
-    const bool up = q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0);
-    return Incremented(q.Value, up, exponent);
+    const unsigned not_below = significand >= d ? 1 : 0;
+    const int exponent = operand_exponent - p.Exponent - static_cast<int>(1 - not_below);
+    const Quotient q =
+        Divide_By_Reciprocal(significand >> not_below,
+                             (significand << 63) & (0 - std::uint64_t{not_below}), d, p.Reciprocal);
+    // The next 64 bits of the quotient, and whether anything is left.
+    const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
+    return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
   }
 
   static constexpr bool Rounds_Up(std::uint64_t kept, std::uint64_t rest, bool sticky) noexcept {
