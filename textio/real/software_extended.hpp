@@ -164,8 +164,8 @@ class Software_Extended {
     const std::uint64_t d = p.Significand;
     // Whether the product reaches 2^127 follows from the operand, so the
     // product is taken already normalised: below 2^127, 2m * d is
-    // (2m - 2^64) * d plus d * 2^64, which cannot carry out.
-    // Masks and shifts, not a choice: the outcome is as likely either way.
+    // (2m - 2^64) * d plus d * 2^64, which cannot carry out. A shift and a
+    // mask, not a branch: either way is as likely.
     const unsigned short_of_top = significand_ <= p.Short_Of_Top ? 1 : 0;
     const Wide product = Multiply_Wide(significand_ << short_of_top, d);
     const std::uint64_t high = product.High + (d & (0 - std::uint64_t{short_of_top}));
@@ -191,10 +191,11 @@ class Software_Extended {
   // m * Inverse[s] (+ m * 2^192 when s = 1) is q * 2^128 + f * 2^64 + g and
   // lies below m * 2^(191 + s) / d, the quotient Q times 2^128, by at most
   // m < 2^64. Dropping g, Q = q + f / 2^64 + e with 0 <= e < 2^-63. And Q
-  // is never that close to a tie: Q - 1/2 is a whole multiple of
-  // 2^z / (2d) (z, d's trailing zeros, at least 12 for k >= 1) and not zero,
-  // since an odd multiple of d is no multiple of 2^(64 + s); so at least
-  // 2^-53 away. For k = 0, Q is m. So f's top bit alone rounds it.
+  // is never that close to a tie: Q less a half-integer n + 1/2 is
+  // (m * 2^(64 + s) - (2n + 1) * d) / 2d, a whole multiple of 2^z / 2d
+  // (z, d's trailing zeros, at least 12 for k >= 1) and not zero, since an
+  // odd multiple of d has z factors two; so at least 2^-53 away. For k = 0,
+  // Q is m. So f's top bit alone rounds it.
   constexpr Software_Extended Over_Power(int k) const noexcept {
     // From an operand at least 2^75 above the smallest normal, and not
     // beyond the largest, the quotient is normal.
