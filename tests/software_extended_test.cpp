@@ -121,6 +121,16 @@ std::vector<Extended_Value> Inputs(std::mt19937_64& random, int k) {
   }
   std::uint64_t five = 1;
   for (int i = 0; i < k; ++i) five *= 5;
+  // Beside the significand from which the product by 10^k reaches 2^127,
+  // ceil(2^127 / d), and beside d itself, from which the quotient does not
+  // need the dividend's next bit: where the result changes its alignment.
+  const std::uint64_t d = five << std::countl_zero(five);
+  const std::uint64_t reach =
+      d == Top ? 0 : vesk::textio::detail::Divide_Wide_Portable(Top, 0, d).Value + 1;
+  for (const std::uint64_t m : {reach - 2, reach - 1, reach, reach + 1, d - 1, d, d + 1}) {
+    if (m < Top) continue;
+    for (const int exponent : {-149, 0, 130}) inputs.push_back(Normal(m, exponent));
+  }
   if (k >= 2) {
     // m * 5^k an odd 65-bit number: the rounding of x * 10^k is a tie.
     const std::uint64_t low = (Top / five) * 2 + 1, high = All_Ones / five * 2;

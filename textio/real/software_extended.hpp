@@ -42,21 +42,50 @@
 
 namespace vesk::textio::detail {
 
-// 10^k for 0 <= k <= 22 as a normalised significand (5^k shifted up to the
-// top bit; 5^22 < 2^52, so each power is exact), its exponent and the
-// significand's reciprocal for division.
+// 10^k for 0 <= k <= 22 as a normalised significand d (5^k shifted up to the
+// top bit; 5^22 < 2^52, so each power is exact), its exponent and what the
+// products and quotients by it need:
+// - Short_Of_Top: ceil(2^127 / d) - 1, the largest significand whose product
+//   by d stays below 2^127 (all of them for d = 2^63);
+// - Inverse[s]: floor(2^(191 + s) / d) less 2^128 when s = 1, the scaled
+//   reciprocal of d for a dividend below d (s = 1) or not (s = 0); 2^128 - 1
+//   for d = 2^63, s = 0, which is one short of it;
+// - Reciprocal: d's 64-bit reciprocal for the exact division.
 struct Ten_Power {
   std::uint64_t Significand;
   int Exponent;
+  std::uint64_t Short_Of_Top;
+  Wide Inverse[2];
   std::uint64_t Reciprocal;
 };
+
+// floor(n * 2^128 / d) for n < d: two 128 / 64 divisions.
+constexpr Wide Scaled_Quotient(std::uint64_t n, std::uint64_t d) noexcept {
+  const Quotient high = Divide_Wide_Portable(n, 0, d);
+  return {high.Value, Divide_Wide_Portable(high.Remainder, 0, d).Value};
+}
 
 constexpr Ten_Power Make_Ten_Power(int k) noexcept {
   std::uint64_t five = 1;
   for (int i = 0; i < k; ++i) five *= 5;
   const int zeros = std::countl_zero(five);
-  const std::uint64_t significand = five << zeros;
-  return {significand, k + 63 - zeros, Reciprocal(significand)};
+  const std::uint64_t d = five << zeros;
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  if (d == top) {
+    return {d,
+            k + 63 - zeros,
+            ~std::uint64_t{0},
+            {{~std::uint64_t{0}, ~std::uint64_t{0}}, {0, 0}},
+            Reciprocal(d)};
+  }
+  // 2^127 = d * q + r with 0 < r < d (d is not a power of two), so
+  // ceil(2^127 / d) - 1 = q; 2^191 / d = (2^63 * 2^128) / d with 2^63 < d;
+  // 2^192 / d = 2^128 + ((2^64 - d) * 2^128) / d.
+  return {d,
+          k + 63 - zeros,
+          Divide_Wide_Portable(top, 0, d).Value,
+          {Scaled_Quotient(top, d), Scaled_Quotient(0 - d, d)},  // see Over_Power
+          Reciprocal(d)};
 }
 
 inline constexpr Ten_Power Ten_Powers[] = {
@@ -132,8 +161,16 @@ class Software_Extended {
   // which the other operations and Fields take as the infinity.
   constexpr Software_Extended Times_Power(int k) const noexcept {
     const Ten_Power& p = Ten_Powers[k];
-    const Product_Bits product = Product(*this, {p.Significand, p.Exponent});
-    return Rounded(product.High, product.Low, false, product.Exponent);
+    const std::uint64_t d = p.Significand;
+    // Whether the product reaches 2^127 follows from the operand, so the
+    // product is taken already normalised: below 2^127, 2m * d is
+    // (2m - 2^64) * d plus d * 2^64, which cannot carry out. A shift and a
+    // mask, not a branch: either way is as likely.
+    const unsigned short_of_top = significand_ <= p.Short_Of_Top ? 1 : 0;
+    const Wide product = Multiply_Wide(significand_ << short_of_top, d);
+    const std::uint64_t high = product.High + (d & (0 - std::uint64_t{short_of_top}));
+    return Incremented(high, Rounds_Up_Exact(high, product.Low),
+                       exponent_ + p.Exponent + 1 - static_cast<int>(short_of_top));
   }
 
   // x * y for any two values but zero times the infinity (a NaN on the
@@ -149,34 +186,49 @@ class Software_Extended {
     return Rounded(product.High, product.Low, false, product.Exponent);
   }
 
+  // The quotient's 64 bits and the next 64 come from the dividend times the
+  // power's scaled reciprocal: with m the significand and s whether m < d,
+  // m * Inverse[s] (+ m * 2^192 when s = 1) is q * 2^128 + f * 2^64 + g and
+  // lies below m * 2^(191 + s) / d, the quotient Q times 2^128, by at most
+  // m < 2^64. Dropping g, Q = q + f / 2^64 + e with 0 <= e < 2^-63. And Q
+  // is never that close to a tie: Q less a half-integer n + 1/2 is
+  // (m * 2^(64 + s) - (2n + 1) * d) / 2d, a whole multiple of 2^z / 2d
+  // (z, d's trailing zeros, at least 12 for k >= 1) and not zero, since an
+  // odd multiple of d has z factors two; so at least 2^-53 away. For k = 0,
+  // Q is m. So f's top bit alone rounds it.
   constexpr Software_Extended Over_Power(int k) const noexcept {
-    const Ten_Power& p = Ten_Powers[k];
-    const std::uint64_t d = p.Significand;
-    int exponent = exponent_ - p.Exponent;
-    // Scale the dividend so that the quotient has exactly 64 bits.
-    const unsigned not_below = significand_ >= d ? 1 : 0;
-    exponent -= static_cast<int>(1 - not_below);
-    const Quotient q = Divide_By_Reciprocal(significand_ >> not_below,
-                                            (significand_ << 63) & (0 - std::uint64_t{not_below}),
-                                            d, p.Reciprocal);
     // From an operand at least 2^75 above the smallest normal, and not
     // beyond the largest, the quotient is normal.
     if (static_cast<unsigned>(exponent_ - (Min_Exponent + 75)) >
         static_cast<unsigned>(Max_Exponent - (Min_Exponent + 75))) [[unlikely]] {
-      if (exponent_ > Max_Exponent) return Infinity();
-      // The next 64 bits of the quotient, and whether anything is left.
-      const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
-      return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
+      return Over_Power_Outside(significand_, exponent_, k);
     }
-    // The remainder decides: above, at or below half of the divisor.
-    const std::uint64_t other = d - q.Remainder;
-    const bool up = q.Remainder > other || (q.Remainder == other && (q.Value & 1) != 0);
-    return Incremented(q.Value, up, exponent);
+    const Ten_Power& p = Ten_Powers[k];
+    const unsigned below = significand_ < p.Significand ? 1 : 0;
+    // Both reciprocals loaded, then one picked: an index would put a load
+    // after the comparison.
+    const std::uint64_t mask = 0 - std::uint64_t{below};
+    const std::uint64_t inverse_high =
+        p.Inverse[0].High ^ ((p.Inverse[0].High ^ p.Inverse[1].High) & mask);
+    const std::uint64_t inverse_low =
+        p.Inverse[0].Low ^ ((p.Inverse[0].Low ^ p.Inverse[1].Low) & mask);
+    const Wide upper = Multiply_Wide(significand_, inverse_high);
+    const Wide lower = Multiply_Wide(significand_, inverse_low);
+    const std::uint64_t f = upper.Low + lower.High;
+    const std::uint64_t q = upper.High + (f < upper.Low ? 1 : 0) + (significand_ & mask);
+    return Incremented(q, (f >> 63) != 0, exponent_ - p.Exponent - static_cast<int>(below));
   }
 
   // The sum is at least 1/2 and at most the operand plus one unit in its
   // last place, so it stays in the range; an infinity stays one.
   constexpr Software_Extended Plus_Half() const noexcept {
+    // From 1 to 2^63 one half is a bit of the significand: the sum is exact
+    // unless it carries out of the top.
+    if (static_cast<unsigned>(exponent_) < 63) [[likely]] {
+      const std::uint64_t sum = significand_ + (Top >> (exponent_ + 1));
+      if (sum >= significand_) [[likely]]
+        return {sum, exponent_};
+    }
     return Sum(*this, Software_Extended(Top, -1));
   }
 
@@ -230,6 +282,33 @@ class Software_Extended {
     if (significand == 0) [[unlikely]]
       return {Top, exponent + 1};
     return {significand, exponent};
+  }
+
+  // Rounds_Up with no sticky bit, without a branch: rest + 2^63 - 1, plus
+  // one for an odd kept, carries exactly when rest is above one half, or at
+  // it with kept odd.
+  static constexpr bool Rounds_Up_Exact(std::uint64_t kept, std::uint64_t rest) noexcept {
+    const std::uint64_t sum = rest + (Top - 1 + (kept & 1));
+    return sum < rest;
+  }
+
+  // The quotient by 10^k through the exact division, for an operand whose
+  // quotient may leave the normal range. Static, so that the caller's value
+  // need not be in memory for it.
+  [[gnu::cold, gnu::noinline]] static constexpr Software_Extended Over_Power_Outside(
+      std::uint64_t significand, int operand_exponent, int k) noexcept {
+    if (operand_exponent > Max_Exponent) return Infinity();
+    const Ten_Power& p = Ten_Powers[k];
+    const std::uint64_t d = p.Significand;
+    // Scale the dividend so that the quotient has exactly 64 bits.
+    const unsigned not_below = significand >= d ? 1 : 0;
+    const int exponent = operand_exponent - p.Exponent - static_cast<int>(1 - not_below);
+    const Quotient q =
+        Divide_By_Reciprocal(significand >> not_below,
+                             (significand << 63) & (0 - std::uint64_t{not_below}), d, p.Reciprocal);
+    // The next 64 bits of the quotient, and whether anything is left.
+    const Quotient next = Divide_By_Reciprocal(q.Remainder, 0, d, p.Reciprocal);
+    return Rounded_Outside(q.Value, next.Value, next.Remainder != 0, exponent);
   }
 
   static constexpr bool Rounds_Up(std::uint64_t kept, std::uint64_t rest, bool sticky) noexcept {
