@@ -14,6 +14,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
+#include "textio/input/decimal_product.hpp"
 #include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/input_stream.hpp"
@@ -162,6 +163,7 @@ template <typename T>
     if (plain.Last == 0) return 0;
     T value{};
     if (!Exact_Product(plain, value) &&
+        !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
         !decimal_rounding::Read_Plain(plain.First, plain.End, value))
       return 0;
     Item = plain.Negative ? -value : value;
