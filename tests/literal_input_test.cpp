@@ -570,6 +570,17 @@ TEST(Integer_Literal, WhereTheShortRoadMeetsTheScanner) {
       {"100000000000000000000", 21, P::Above_Range},
       {"000000000000000000001", 21, P::None, false, 1},
       {"-0000000000000000000000000000000000000000", 41, P::None, true, 0},
+      // One digit past the most an 8- or 16-bit value has, or before what
+      // goes on.
+      {"1234", 4, P::None, false, 1234},
+      {"0127", 4, P::None, false, 127},
+      {"-0128", 5, P::None, true, 128},
+      {"123456", 6, P::None, false, 123456},
+      {"00065535", 8, P::None, false, 65535},
+      {"255_", 4, P::Not_A_Literal},
+      {"25_5", 4, P::None, false, 255},
+      {"127e1", 5, P::None, false, 1270},
+      {"32767#", 6, P::Not_A_Literal},
       // Underscores and bases.
       {"1_000", 5, P::None, false, 1000},
       {"1__0", 2, P::Not_A_Literal},
