@@ -1,9 +1,12 @@
 // Real Get: the literal taken by the shared reader, its syntax already
 // checked, then rounded once, to nearest whatever the caller's mode.
-// Decimal float and double literals are rounded by std::from_chars where
-// the standard library has it, else exactly (decimal_rounding.hpp); based
-// literals and long double, whose from_chars goes through strtold and the C
-// locale where it exists at all, are rounded here exactly.
+// A plain float or double literal of a string is rounded from its digits
+// as read, in the unit where both factors are exact, else by a 128-bit
+// power of five (decimal_product.hpp); what those cannot decide, and the
+// other decimal literals, are rounded by std::from_chars where the
+// standard library has it, else exactly (decimal_rounding.hpp). Based
+// literals and long double, whose from_chars goes through strtold and the
+// C locale where it exists at all, are rounded here exactly.
 #include <bit>
 #include <cfloat>
 #include <charconv>
