@@ -385,6 +385,23 @@ const Real_Case<double> double_cases[] = {
     {"9007199254740993", 9007199254740992.0, 16},
     {"9007199254740995", 9007199254740996.0, 16},
     {"9007199254740993.000000000000000000001", 9007199254740994.0, 38},
+    // Nineteen digits: 2^63 + 2^10 and 2^63 + 3 * 2^10 are halfway, to
+    // even; one more goes up.
+    {"9223372036854776832", 0x1p63, 19},
+    {"9223372036854778880", 0x1.0000000000002p63, 19},
+    {"9223372036854776833", 0x1.0000000000001p63, 19},
+    // Just either side of halfway, at 1, in the subnormals, at the top.
+    {"1.0000000000000001", 1.0, 18},
+    {"1.0000000000000002", 0x1.0000000000001p0, 18},
+    {"1234567890123456789", 0x1.12210f47de981p60, 19},
+    {"1.234567890123456789E-300", 0x1.a74fe1c1e8908p-997, 25},
+    {"3E-324", std::numeric_limits<double>::denorm_min(), 6},
+    {"7.4109846876186982E-324", 0x0.0000000000002p-1022, 23},
+    {"1.2351641146031163E-323", 0x0.0000000000002p-1022, 23},
+    {"1.2351641146031164E-323", 0x0.0000000000003p-1022, 23},
+    {"2.2250738585072014E-308", std::numeric_limits<double>::min(), 23},
+    {"1797693134862315807E290", std::numeric_limits<double>::max(), 23},
+    {"1797693134862315808E290", std::nullopt, 23},
     // Not literals.
     {"1.", std::nullopt, 2},
     {".5", std::nullopt, 0},
@@ -432,6 +449,14 @@ const Real_Case<float> float_cases[] = {
     {"2#1#E-150", 0.0F, 9},
     {"2#11#E-151", std::numeric_limits<float>::denorm_min(), 10},
     {"2#11#E-150", std::numeric_limits<float>::denorm_min() * 2, 10},
+    // Just either side of halfway, at 1, at the top, in the subnormals.
+    {"1.00000006", 0x1.000002p0F, 10},
+    {"1.00000005", 1.0F, 10},
+    {"1.00000005960464478", 0x1.000002p0F, 19},
+    {"1.00000005960464477", 1.0F, 19},
+    {"3.40282356E+38", std::numeric_limits<float>::max(), 14},
+    {"2.10194770E-45", std::numeric_limits<float>::denorm_min() * 2, 14},
+    {"2.10194769E-45", std::numeric_limits<float>::denorm_min(), 14},
 };
 
 TEST(Real_Literal, FloatRoundsOnce) {
@@ -545,6 +570,17 @@ TEST(Integer_Literal, WhereTheShortRoadMeetsTheScanner) {
       {"100000000000000000000", 21, P::Above_Range},
       {"000000000000000000001", 21, P::None, false, 1},
       {"-0000000000000000000000000000000000000000", 41, P::None, true, 0},
+      // One digit past the most an 8- or 16-bit value has, or before what
+      // goes on.
+      {"1234", 4, P::None, false, 1234},
+      {"0127", 4, P::None, false, 127},
+      {"-0128", 5, P::None, true, 128},
+      {"123456", 6, P::None, false, 123456},
+      {"00065535", 8, P::None, false, 65535},
+      {"255_", 4, P::Not_A_Literal},
+      {"25_5", 4, P::None, false, 255},
+      {"127e1", 5, P::None, false, 1270},
+      {"32767#", 6, P::Not_A_Literal},
       // Underscores and bases.
       {"1_000", 5, P::None, false, 1000},
       {"1__0", 2, P::Not_A_Literal},

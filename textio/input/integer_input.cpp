@@ -157,6 +157,23 @@ template void Raise_Narrowing<unsigned long>(bool, std::uint64_t, Check_Location
 template void Raise_Narrowing<long long>(bool, std::uint64_t, Check_Location);
 template void Raise_Narrowing<unsigned long long>(bool, std::uint64_t, Check_Location);
 
+// The narrow types' string Get, where the caller's inline reading takes
+// nothing: the same road as the wide types'.
+void Get_Short(std::string_view From, signed char& Item, std::size_t& Last, Check_Location Where) {
+  Get_Integer(From, Item, Last, Where);
+}
+void Get_Short(std::string_view From, unsigned char& Item, std::size_t& Last,
+               Check_Location Where) {
+  Get_Integer(From, Item, Last, Where);
+}
+void Get_Short(std::string_view From, short& Item, std::size_t& Last, Check_Location Where) {
+  Get_Integer(From, Item, Last, Where);
+}
+void Get_Short(std::string_view From, unsigned short& Item, std::size_t& Last,
+               Check_Location Where) {
+  Get_Integer(From, Item, Last, Where);
+}
+
 }  // namespace vesk::textio::detail
 
 namespace vesk::textio {

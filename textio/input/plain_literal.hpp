@@ -107,7 +107,7 @@ inline constexpr auto Extends_Integer = [] {
 // many. Begin to Start are blanks and marks, passed; Last counts from
 // Begin.
 //
-// Hand_Over: a real literal whose point is followed by 16 digits or more
+// Hand_Over: a real literal whose point is followed by 24 digits or more
 // is left at the point, Long set and End the string's end, to a reader of
 // its own that takes what follows (std::from_chars, which is quick over
 // many digits), and then sees that no '_', 'E' or 'e' comes after it.
@@ -138,10 +138,12 @@ template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
       if constexpr (Hand_Over) {
         std::uint64_t first_eight = 0;
         std::uint64_t next_eight = 0;
-        if (end - p >= 16) {
+        std::uint64_t last_eight = 0;
+        if (end - p >= 24) {
           std::memcpy(&first_eight, p, 8);
           std::memcpy(&next_eight, p + 8, 8);
-          if (Eight_Digits(first_eight) && Eight_Digits(next_eight))
+          std::memcpy(&last_eight, p + 16, 8);
+          if (Eight_Digits(first_eight) && Eight_Digits(next_eight) && Eight_Digits(last_eight))
             return {0, negative, 0, 0, 0, first, end, start, true};
         }
       }

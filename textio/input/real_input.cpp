@@ -1,9 +1,12 @@
 // Real Get: the literal taken by the shared reader, its syntax already
 // checked, then rounded once, to nearest whatever the caller's mode.
-// Decimal float and double literals are rounded by std::from_chars where
-// the standard library has it, else exactly (decimal_rounding.hpp); based
-// literals and long double, whose from_chars goes through strtold and the C
-// locale where it exists at all, are rounded here exactly.
+// A plain float or double literal of a string is rounded from its digits
+// as read, in the unit where both factors are exact, else by a 128-bit
+// power of five (decimal_product.hpp); what those cannot decide, and the
+// other decimal literals, are rounded by std::from_chars where the
+// standard library has it, else exactly (decimal_rounding.hpp). Based
+// literals and long double, whose from_chars goes through strtold and the
+// C locale where it exists at all, are rounded here exactly.
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -14,6 +17,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
+#include "textio/input/decimal_product.hpp"
 #include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
 #include "textio/input/input_stream.hpp"
@@ -162,6 +166,7 @@ template <typename T>
     if (plain.Last == 0) return 0;
     T value{};
     if (!Exact_Product(plain, value) &&
+        !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
         !decimal_rounding::Read_Plain(plain.First, plain.End, value))
       return 0;
     Item = plain.Negative ? -value : value;

@@ -21,6 +21,7 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_fields.hpp>
 #include <vesk/textio/parse_result.hpp>
+#include <vesk/textio/short_decimal.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -91,6 +92,13 @@ T Narrowed(W Value, Check_Location Where = Check_Location::current()) {
   }
   return static_cast<T>(Value);
 }
+
+// The string Get of an 8- or 16-bit type where Short_Decimal reads none.
+void Get_Short(std::string_view From, signed char& Item, std::size_t& Last, Check_Location Where);
+void Get_Short(std::string_view From, unsigned char& Item, std::size_t& Last, Check_Location Where);
+void Get_Short(std::string_view From, short& Item, std::size_t& Last, Check_Location Where);
+void Get_Short(std::string_view From, unsigned short& Item, std::size_t& Last,
+               Check_Location Where);
 }  // namespace detail
 
 template <detail::Narrow_Integer_Item T>
@@ -106,11 +114,19 @@ void Get(T& Item, Field Width = 0) {
   Item = detail::Narrowed<T>(value);
 }
 template <detail::Narrow_Integer_Item T>
-void Get(std::string_view From, T& Item, std::size_t& Last) {
-  const Parse_Result result = Parse(From, Item);
-  if (!result) [[unlikely]]
-    detail::Raise_Parse_Failure(result, From);
-  Last = result.Last;
+inline void Get(std::string_view From, T& Item, std::size_t& Last) {
+  if constexpr (sizeof(T) <= 2) {
+    if (const std::size_t last = detail::Short_Decimal(From, Item)) [[likely]] {
+      Last = last;
+      return;
+    }
+    detail::Get_Short(From, Item, Last, Check_Location::current());
+  } else {
+    const Parse_Result result = Parse(From, Item);
+    if (!result) [[unlikely]]
+      detail::Raise_Parse_Failure(result, From);
+    Last = result.Last;
+  }
 }
 
 // The string form's mistakes, refused with a word on why instead of a list of
