@@ -31,54 +31,6 @@
 namespace vesk::textio::detail {
 namespace {
 
-template <typename T>
-Literal_Problem Real_Of(const Literal_Text& Literal, T& Item) noexcept {
-  // The caller's rounding, precision and traps would change the digits'
-  // value: the conversion has its own mode, and gives the caller's back.
-  const Nearest_Mode<T> mode;
-  if constexpr (!std::is_same_v<T, long double>) {
-    // A decimal literal without underscores, but for a leading sign, may
-    // be read as it stands.
-    if (Literal.Plain) {
-      const char* text = Literal.Text;
-      const char* const end = text + Literal.Length;
-      const bool negative = *text == '-';
-      if (*text == '+' || *text == '-') ++text;
-      T value{};
-      if (decimal_rounding::Read_Plain(text, end, value)) {
-        Item = negative ? -value : value;
-        return Literal_Problem::None;
-      }
-    }
-  }
-  Literal_Parts parts;
-  Split_Literal(Literal.Text, Literal.Length, parts);
-  if (parts.Base_Too_Large || parts.Base < 2) return Literal_Problem::Bad_Base;
-  for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
-    if (parts.Digits[i] >= parts.Base) return Literal_Problem::Bad_Digit;
-  }
-  const long scale = parts.Exponent - static_cast<long>(parts.Fraction_Digits);
-  T value{};
-  bool fits = true;
-  if (parts.Digit_Count == 0) {
-    value = T(0);
-  } else if constexpr (!std::is_same_v<T, long double>) {
-    if (parts.Base == 10) {
-      fits = decimal_rounding::Round(parts, scale, value) == Rounded_Range::In_Range;
-    } else {
-      fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
-             Rounded_Range::In_Range;
-    }
-  } else {
-    fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
-           Rounded_Range::In_Range;
-  }
-  // Past the largest finite value, of either sign.
-  if (!fits) return parts.Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
-  Item = parts.Negative ? -value : value;
-  return Literal_Problem::None;
-}
-
 // Whether the unit rounds each float and double operation to its type, as
 // the exact products below need; not so on an x87 unit without SSE.
 inline constexpr bool Rounds_To_Type = FLT_EVAL_METHOD == 0;
@@ -147,8 +99,26 @@ template <typename T>
 }
 
 // A plain decimal float or double literal within T's range, read straight
-// from the string; 0 for any other text, which the scanner reads. Long
-// double literals are all read by the scanner and Real_Of.
+// from the string in the mode that the caller has set; 0 for any other
+// text, which the scanner reads.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Read_Plain_Real(std::string_view From, T& Item) noexcept {
+  const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
+  if constexpr (Hand_Over) {
+    if (plain.Long) return Read_Long_Plain(From, plain, Item);
+  }
+  if (plain.Last == 0) return 0;
+  T value{};
+  if (!Exact_Product(plain, value) &&
+      !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
+      !decimal_rounding::Read_Plain(plain.First, plain.End, value))
+    return 0;
+  Item = plain.Negative ? -value : value;
+  return plain.Last;
+}
+
+// The same with the mode of its own. Long double literals are all read by
+// the scanner and Real_Of.
 template <typename T>
 [[gnu::always_inline]] inline std::size_t Plain_Real(std::string_view From, T& Item) noexcept {
   if constexpr (std::is_same_v<T, long double>) {
@@ -159,19 +129,52 @@ template <typename T>
     // The mode is in force before the text is read, so that no arithmetic
     // on what is read can be done before it.
     const Nearest_Mode<T> mode;
-    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
-    if constexpr (Hand_Over) {
-      if (plain.Long) return Read_Long_Plain(From, plain, Item);
-    }
-    if (plain.Last == 0) return 0;
-    T value{};
-    if (!Exact_Product(plain, value) &&
-        !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
-        !decimal_rounding::Read_Plain(plain.First, plain.End, value))
-      return 0;
-    Item = plain.Negative ? -value : value;
-    return plain.Last;
+    return Read_Plain_Real(From, Item);
   }
+}
+
+template <typename T>
+Literal_Problem Real_Of(const Literal_Text& Literal, T& Item) noexcept {
+  // The caller's rounding, precision and traps would change the digits'
+  // value: the conversion has its own mode, and gives the caller's back.
+  const Nearest_Mode<T> mode;
+  if constexpr (!std::is_same_v<T, long double>) {
+    // A decimal literal without underscores, but for a leading sign (one of
+    // a channel), takes the road of the string's; what that leaves goes on
+    // below. Item is set only on success.
+    T value{};
+    if (Literal.Plain &&
+        Read_Plain_Real(std::string_view(Literal.Text, Literal.Length), value) == Literal.Length) {
+      Item = value;
+      return Literal_Problem::None;
+    }
+  }
+  Literal_Parts parts;
+  Split_Literal(Literal.Text, Literal.Length, parts);
+  if (parts.Base_Too_Large || parts.Base < 2) return Literal_Problem::Bad_Base;
+  for (std::size_t i = 0; i < parts.Digit_Count; ++i) {
+    if (parts.Digits[i] >= parts.Base) return Literal_Problem::Bad_Digit;
+  }
+  const long scale = parts.Exponent - static_cast<long>(parts.Fraction_Digits);
+  T value{};
+  bool fits = true;
+  if (parts.Digit_Count == 0) {
+    value = T(0);
+  } else if constexpr (!std::is_same_v<T, long double>) {
+    if (parts.Base == 10) {
+      fits = decimal_rounding::Round(parts, scale, value) == Rounded_Range::In_Range;
+    } else {
+      fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
+             Rounded_Range::In_Range;
+    }
+  } else {
+    fits = Round_To_Binary(parts.Digits, parts.Digit_Count, parts.Base, scale, value) ==
+           Rounded_Range::In_Range;
+  }
+  // Past the largest finite value, of either sign.
+  if (!fits) return parts.Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
+  Item = parts.Negative ? -value : value;
+  return Literal_Problem::None;
 }
 
 template <typename T>
