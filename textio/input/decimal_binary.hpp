@@ -12,6 +12,7 @@
 // Internal to textio.
 #pragma once
 
+#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -71,18 +72,14 @@ inline std::uint64_t Limb_Bits_At(const std::uint64_t* X, std::size_t N, long I)
 
 inline long Limb_Bit_Length(const std::uint64_t* X, std::size_t N) noexcept {
   for (std::size_t i = N; i-- > 0;) {
-    if (X[i] != 0) {
-      long n = static_cast<long>(i) * 64;
-      for (std::uint64_t top = X[i]; top != 0; top >>= 1) ++n;
-      return n;
-    }
+    if (X[i] != 0) return static_cast<long>(i * 64 + std::bit_width(X[i]));
   }
   return 0;
 }
 
-// R[0 .. NA + NB) := A[0 .. NA) * B[0 .. NB).
-inline void Limb_Multiply(const std::uint64_t* A, std::size_t NA, const std::uint64_t* B,
-                          std::size_t NB, std::uint64_t* R) noexcept {
+// R[0 .. NA + NB) := A[0 .. NA) * B[0 .. NB), sizes known to the compiler.
+template <std::size_t NA, std::size_t NB>
+void Limb_Multiply(const std::uint64_t* A, const std::uint64_t* B, std::uint64_t* R) noexcept {
   for (std::size_t i = 0; i < NA + NB; ++i) R[i] = 0;
   for (std::size_t i = 0; i < NA; ++i) {
     std::uint64_t carry = 0;
@@ -151,10 +148,26 @@ inline void Power_Of_Ten(long S, std::uint64_t (&Ten)[3], long& Exponent) noexce
   const long j = S >= 0 ? S / 64 : -((-S + 63) / 64);
   const long k = S - 64 * j;
   const Large_Power_Of_Five& large = Large_Powers_Of_Five[j - Large_Power_First];
-  std::uint64_t product[6];
-  Limb_Multiply(large.Limb, 3, Small_Powers_Of_Five.Limb[k], 3, product);
-  const long shift = Limb_Bit_Length(product, 6) - 192;
-  for (int i = 0; i < 3; ++i) Ten[i] = Limb_Bits_At(product, 6, shift + 64 * i);
+  // 5^k has one limb below k = 28, two below 56.
+  const std::size_t limbs = k < 28 ? 1 : k < 56 ? 2 : 3;
+  std::uint64_t product[6] = {};
+  const std::uint64_t* five = Small_Powers_Of_Five.Limb[k];
+  if (limbs == 1) {
+    Limb_Multiply<3, 1>(large.Limb, five, product);
+  } else if (limbs == 2) {
+    Limb_Multiply<3, 2>(large.Limb, five, product);
+  } else {
+    Limb_Multiply<3, 3>(large.Limb, five, product);
+  }
+  // The product has 191 + bits(5^k) or one more: its top 192 bits.
+  std::size_t top = 2 + limbs;
+  if (product[top] == 0) --top;
+  const int up = std::countl_zero(product[top]);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::uint64_t high = product[top - i], low = product[top - i - 1];
+    Ten[2 - i] = up == 0 ? high : (high << up) | (low >> (64 - up));
+  }
+  const long shift = static_cast<long>(top - 2) * 64 - up;
   Exponent = large.Exponent + shift + S;
 }
 
@@ -316,10 +329,14 @@ Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long 
   // lo = w * ten <= value < (w + dropped) * (ten + 5) = hi.
   const std::uint64_t w_limbs[2] = {w.Low, w.High};
   std::uint64_t lo[5], hi[5];
-  Limb_Multiply(w_limbs, 2, ten, 3, lo);
+  Limb_Multiply<2, 3>(w_limbs, ten, lo);
   std::uint64_t w_up[2] = {w.Low + dropped, w.High};
   if (w_up[0] < dropped) ++w_up[1];
-  Limb_Multiply(w_up, 2, ten, 3, hi);
+  if (dropped != 0) {
+    Limb_Multiply<2, 3>(w_up, ten, hi);
+  } else {
+    for (std::size_t i = 0; i < 5; ++i) hi[i] = lo[i];
+  }
   // + 5 * (w + dropped), below 2^131.
   const Wide five_low = Multiply_Wide(w_up[0], 5), five_high = Multiply_Wide(w_up[1], 5);
   const std::uint64_t five_middle = five_low.High + five_high.Low;
