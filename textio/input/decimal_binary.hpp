@@ -3,7 +3,7 @@
 // where the one before cannot decide:
 //   1. a product or quotient in T itself, where the digits and the power of
 //      ten are both exact in T, so that the unit rounds once;
-//   2. an estimate from the first 38 digits and a 192-bit power of ten, as
+//   2. an estimate from the first 57 digits and a 192-bit power of ten, as
 //      two bounds of the value: where both round to the same T, it is the
 //      nearest;
 //   3. otherwise the value lies next to the midpoint between the two
@@ -92,6 +92,17 @@ void Limb_Multiply(const std::uint64_t* A, const std::uint64_t* B, std::uint64_t
       carry = high;
     }
     R[i + NB] = carry;
+  }
+}
+
+// X := X * M + A, N limbs that hold the result.
+template <std::size_t N>
+void Limb_Multiply_Add(std::uint64_t (&X)[N], std::uint64_t M, std::uint64_t A) noexcept {
+  std::uint64_t carry = A;
+  for (std::uint64_t& limb : X) {
+    const Wide p = Multiply_Wide(limb, M);
+    limb = p.Low + carry;
+    carry = p.High + (limb < carry ? 1 : 0);
   }
 }
 
@@ -295,7 +306,7 @@ Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long 
   static_assert(std::numeric_limits<T>::radix == 2 && Binary_Format<T>::P <= 113);
   using F = Binary_Format<T>;
   static_assert(
-      (F::Zero_Ten - 38) / 64 - 1 >= Large_Power_First && F::Max_Ten / 64 <= Large_Power_Last,
+      (F::Zero_Ten - 57) / 64 - 1 >= Large_Power_First && F::Max_Ten / 64 <= Large_Power_Last,
       "the table holds every power a value in range needs");
   while (Count > 0 && Digits[0] == 0) {
     ++Digits;
@@ -309,50 +320,56 @@ Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long 
   const long n = static_cast<long>(Count);
   if (n - 1 + Scale > F::Max_Ten) return {Rounded_Range::Overflow};
   if (n + Scale <= F::Zero_Ten) return {};
-  // w: the first 38 digits (below 10^38 < 2^127); the rest, if any, are not
-  // all zeros, and put the value below (w + 1) * 10^s.
-  const long m = n < 38 ? n : 38;
+  // w: the first 57 digits (below 10^57 < 2^190), in chunks of 19; the
+  // rest, if any, are not all zeros, and put the value below
+  // (w + 1) * 10^s.
+  const long m = n < 57 ? n : 57;
   const std::uint64_t dropped = n > m ? 1 : 0;
-  std::uint64_t head = 0, tail = 0, tail_ten = 1;
-  for (long i = 0; i < m && i < 19; ++i) head = head * 10 + Digits[i];
-  for (long i = 19; i < m; ++i) {
-    tail = tail * 10 + Digits[i];
-    tail_ten *= 10;
+  std::uint64_t w[3] = {0, 0, 0};
+  for (long i = 0; i < m && i < 19; ++i) w[0] = w[0] * 10 + Digits[i];
+  for (long first = 19; first < m; first += 19) {
+    std::uint64_t chunk = 0, ten = 1;
+    for (long i = first; i < m && i < first + 19; ++i) {
+      chunk = chunk * 10 + Digits[i];
+      ten *= 10;
+    }
+    Limb_Multiply_Add(w, ten, chunk);
   }
-  Wide w = Multiply_Wide(head, tail_ten);
-  w.Low += tail;
-  if (w.Low < tail) ++w.High;
   const long s = Scale + (n - m);
   std::uint64_t ten[3];
   long e = 0;
   Power_Of_Ten(s, ten, e);
   // lo = w * ten <= value < (w + dropped) * (ten + 5) = hi.
-  const std::uint64_t w_limbs[2] = {w.Low, w.High};
-  std::uint64_t lo[5], hi[5];
-  Limb_Multiply<2, 3>(w_limbs, ten, lo);
-  std::uint64_t w_up[2] = {w.Low + dropped, w.High};
-  if (w_up[0] < dropped) ++w_up[1];
-  if (dropped != 0) {
-    Limb_Multiply<2, 3>(w_up, ten, hi);
+  std::uint64_t lo[6], hi[6];
+  // Most literals have at most 19 digits: w in one limb.
+  const bool one_limb = m <= 19;
+  if (one_limb) {
+    Limb_Multiply<1, 3>(w, ten, lo);
+    lo[4] = lo[5] = 0;
   } else {
-    for (std::size_t i = 0; i < 5; ++i) hi[i] = lo[i];
+    Limb_Multiply<3, 3>(w, ten, lo);
   }
-  // + 5 * (w + dropped), below 2^131.
-  const Wide five_low = Multiply_Wide(w_up[0], 5), five_high = Multiply_Wide(w_up[1], 5);
-  const std::uint64_t five_middle = five_low.High + five_high.Low;
-  const std::uint64_t five[5] = {five_low.Low, five_middle,
-                                 five_high.High + (five_middle < five_low.High ? 1 : 0), 0, 0};
+  std::uint64_t w_up[4] = {w[0], w[1], w[2], 0};
+  Limb_Multiply_Add(w_up, 1, dropped);
+  if (dropped != 0) {  // more than 57 digits
+    Limb_Multiply<3, 3>(w_up, ten, hi);
+  } else {
+    for (std::size_t i = 0; i < 6; ++i) hi[i] = lo[i];
+  }
+  // + 5 * (w + dropped), below 2^193.
+  Limb_Multiply_Add(w_up, 5, 0);
   std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < 5; ++i) {
-    std::uint64_t sum = hi[i] + five[i];
-    std::uint64_t out = sum < five[i] ? 1 : 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::uint64_t add = i < 4 ? w_up[i] : 0;
+    std::uint64_t sum = hi[i] + add;
+    std::uint64_t out = sum < add ? 1 : 0;
     sum += carry;
     out += sum < carry ? 1 : 0;
     hi[i] = sum;
     carry = out;
   }
-  const Rounded_Value low = Round_Limbs<T>(lo, 5, e);
-  const Rounded_Value high = Round_Limbs<T>(hi, 5, e);
+  const Rounded_Value low = Round_Limbs<T>(lo, 6, e);
+  const Rounded_Value high = Round_Limbs<T>(hi, 6, e);
   if (Same_Rounding(low, high)) return low;
   return Decide_Exactly<T>(Digits, Count, Scale, low);
 }
