@@ -197,27 +197,11 @@ inline constexpr auto Tens_In = [] {
   return table;
 }();
 
-// Step 1, where the unit rounds T's arithmetic once and directly to T:
-// always for long double, for float and double where they are not
+// Step 1 is taken where the unit rounds T's arithmetic once and directly
+// to T: always for long double, for float and double where they are not
 // computed in a wider format.
 template <typename T>
-bool Round_Decimal_In_Unit(const std::uint8_t* Digits, std::size_t Count, long Scale,
-                           T& Item) noexcept {
-  if constexpr (!std::is_same_v<T, long double> && FLT_EVAL_METHOD != 0) {
-    return false;
-  } else {
-    if (Count == 0 || Count > 19) return false;
-    if (Scale > Exact_Tens<T> || Scale < -Exact_Tens<T>) return false;
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < Count; ++i) w = w * 10 + Digits[i];
-    if constexpr (Binary_Format<T>::P < 64) {
-      if (w >> Binary_Format<T>::P != 0) return false;
-    }
-    const T ten = Tens_In<T>.Ten[Scale < 0 ? -Scale : Scale];
-    Item = Scale < 0 ? static_cast<T>(w) / ten : static_cast<T>(w) * ten;
-    return true;
-  }
-}
+inline constexpr bool Rounds_In_Unit = std::is_same_v<T, long double> || FLT_EVAL_METHOD == 0;
 
 // The bits of the exact comparison: the digits, or 2m + 1 times a power of
 // five; the other side of the comparison is within a bit of the larger.
@@ -300,9 +284,11 @@ template <typename T>
   return up;
 }
 
-// Steps 2 and 3: Digits[0 .. Count) times 10^Scale.
+// Digits[0 .. Count) times 10^Scale: Item itself where step 1 takes it
+// (true then), the rounded value otherwise.
 template <typename T>
-Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long Scale) noexcept {
+bool Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long Scale, T& Item,
+                   Rounded_Value& Rounded) noexcept {
   static_assert(std::numeric_limits<T>::radix == 2 && Binary_Format<T>::P <= 113);
   using F = Binary_Format<T>;
   static_assert(
@@ -316,17 +302,30 @@ Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long 
     --Count;
     ++Scale;
   }
-  if (Count == 0) return {};
+  Rounded = {};
+  if (Count == 0) return false;
   const long n = static_cast<long>(Count);
-  if (n - 1 + Scale > F::Max_Ten) return {Rounded_Range::Overflow};
-  if (n + Scale <= F::Zero_Ten) return {};
+  if (n - 1 + Scale > F::Max_Ten) {
+    Rounded.Range = Rounded_Range::Overflow;
+    return false;
+  }
+  if (n + Scale <= F::Zero_Ten) return false;
   // w: the first 57 digits (below 10^57 < 2^190), in chunks of 19; the
   // rest, if any, are not all zeros, and put the value below
   // (w + 1) * 10^s.
   const long m = n < 57 ? n : 57;
   const std::uint64_t dropped = n > m ? 1 : 0;
   std::uint64_t w[3] = {0, 0, 0};
-  for (long i = 0; i < m && i < 19; ++i) w[0] = w[0] * 10 + Digits[i];
+  const long head = m < 19 ? m : 19;
+  for (long i = 0; i < head; ++i) w[0] = w[0] * 10 + Digits[i];
+  if constexpr (Rounds_In_Unit<T>) {
+    if (n <= 19 && Scale <= Exact_Tens<T> && Scale >= -Exact_Tens<T> &&
+        (F::P >= 64 || w[0] >> (F::P < 64 ? F::P : 0) == 0)) {
+      const T ten = Tens_In<T>.Ten[Scale < 0 ? -Scale : Scale];
+      Item = Scale < 0 ? static_cast<T>(w[0]) / ten : static_cast<T>(w[0]) * ten;
+      return true;
+    }
+  }
   for (long first = 19; first < m; first += 19) {
     std::uint64_t chunk = 0, ten = 1;
     for (long i = first; i < m && i < first + 19; ++i) {
@@ -370,8 +369,8 @@ Rounded_Value Round_Decimal(const std::uint8_t* Digits, std::size_t Count, long 
   }
   const Rounded_Value low = Round_Limbs<T>(lo, 6, e);
   const Rounded_Value high = Round_Limbs<T>(hi, 6, e);
-  if (Same_Rounding(low, high)) return low;
-  return Decide_Exactly<T>(Digits, Count, Scale, low);
+  Rounded = Same_Rounding(low, high) ? low : Decide_Exactly<T>(Digits, Count, Scale, low);
+  return false;
 }
 
 }  // namespace vesk::textio::detail

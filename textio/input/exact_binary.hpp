@@ -156,10 +156,12 @@ template <typename T>
 template <typename T>
 Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, unsigned Base,
                               long Scale, T& Item) noexcept {
-  if (Base == 10 && Round_Decimal_In_Unit(Digits, Count, Scale, Item))
-    return Rounded_Range::In_Range;
-  const Rounded_Value rounded = Base == 10 ? Round_Decimal<T>(Digits, Count, Scale)
-                                           : Round_Exactly<T>(Digits, Count, Base, Scale);
+  Rounded_Value rounded;
+  if (Base == 10) {
+    if (Round_Decimal(Digits, Count, Scale, Item, rounded)) return Rounded_Range::In_Range;
+  } else {
+    rounded = Round_Exactly<T>(Digits, Count, Base, Scale);
+  }
   if (rounded.Range == Rounded_Range::Overflow) return Rounded_Range::Overflow;
   if (rounded.Zero) {
     Item = T(0);
