@@ -175,7 +175,7 @@ inline void Power_Of_Ten(long S, std::uint64_t (&Ten)[3], long& Exponent) noexce
   if (product[top] == 0) --top;
   const int up = std::countl_zero(product[top]);
   for (std::size_t i = 0; i < 3; ++i) {
-    const std::uint64_t high = product[top - i], low = product[top - i - 1];
+    const std::uint64_t high = product[top - i], low = top - i > 0 ? product[top - i - 1] : 0;
     Ten[2 - i] = up == 0 ? high : (high << up) | (low >> (64 - up));
   }
   const long shift = static_cast<long>(top - 2) * 64 - up;
