@@ -43,6 +43,7 @@ using namespace vesk::test;
 
 constexpr int P = Long_Double_Bits;
 
+std::atomic<std::uint64_t> checked{0};
 std::atomic<std::uint64_t> differing{0};
 std::mutex shown_lock;
 int shown = 0;
@@ -54,6 +55,7 @@ bool Same(long double A, long double B) {
 
 // One literal compared. True when Get and strtold agree.
 bool Check(const std::string& Text) {
+  checked.fetch_add(1);
   const long double expected = std::strtold(Text.c_str(), nullptr);
   long double item = 0;
   std::size_t last = 0;
@@ -88,8 +90,9 @@ void On_Threads(unsigned Threads, std::uint64_t Count, Work work) {
   for (auto& thread : threads) thread.join();
 }
 
-void Report(const char* Family, std::uint64_t Before) {
-  std::printf("%-10s %llu differ\n", Family,
+void Report(const char* Family, std::uint64_t Before, std::uint64_t Checked_Before) {
+  std::printf("%-10s %llu literals, %llu differ\n", Family,
+              static_cast<unsigned long long>(checked.load() - Checked_Before),
               static_cast<unsigned long long>(differing.load() - Before));
   std::fflush(stdout);
 }
@@ -116,15 +119,16 @@ int main(int argc, char** argv) {
   // the largest finite value.
   const long lowest = LDBL_MIN_10_EXP - LDBL_DIG - 50, highest = LDBL_MAX_10_EXP + 2;
   const auto exponents = static_cast<std::uint64_t>(highest - lowest + 1);
-  std::uint64_t before = differing.load();
+  std::uint64_t before = differing.load(), checked_before = checked.load();
   On_Threads(threads, exponents * rounds, [&](std::uint64_t I, unsigned) {
     std::mt19937_64 random(I * 2654435761u + 1);
     const long exponent = lowest + static_cast<long>(I % exponents);
     Check(Random_Literal(exponent, random));
   });
-  Report("exponents", before);
+  Report("exponents", before, checked_before);
 
   before = differing.load();
+  checked_before = checked.load();
   On_Threads(threads, midpoints, [&](std::uint64_t I, unsigned) {
     std::mt19937_64 random(I * 11400714819323198485u + 7);
     const long double x = Random_Long_Double(random);
@@ -133,20 +137,22 @@ int main(int argc, char** argv) {
     Add_Midpoint_Literals(literals, Midpoint_Above(x), random);
     for (const std::string& text : literals) Check(text);
   });
-  Report("midpoints", before);
+  Report("midpoints", before, checked_before);
 
   before = differing.load();
+  checked_before = checked.load();
   On_Threads(threads, midpoints, [&](std::uint64_t I, unsigned) {
     std::mt19937_64 random(I * 6364136223846793005u + 3);
     long double x = Random_Long_Double(random);
     if (I % 2 == 0) x = std::ldexp(x, -(LDBL_MAX_EXP + 60));  // mostly subnormal
     Check(Printed(x, static_cast<int>(I % 41)));
   });
-  Report("patterns", before);
+  Report("patterns", before, checked_before);
 
   before = differing.load();
+  checked_before = checked.load();
   std::mt19937_64 random(5);
   for (const std::string& text : Edge_Literals(random, 200)) Check(text);
-  Report("edges", before);
+  Report("edges", before, checked_before);
   return differing.load() == 0 ? 0 : 1;
 }
