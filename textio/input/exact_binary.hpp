@@ -1,7 +1,8 @@
 // The value of digits in a base, times a power of that base, rounded once
-// to the nearest value of a binary floating-point type, ties to even: exact
-// integer arithmetic on fixed buffers, for every base and every type.
-// Internal to textio.
+// to the nearest value of a binary floating-point type, ties to even, for
+// every base and every type: decimal digits by the estimate and the exact
+// comparison of decimal_binary.hpp, the other bases by an exact quotient
+// taken bit by bit on fixed buffers. Internal to textio.
 #pragma once
 
 #include <cmath>
@@ -35,8 +36,9 @@ inline constexpr double Log2_Of_Base[17] = {0,
                                             3.9068905956085187,
                                             4.0};
 
-// The exact rounding of Round_To_Binary, on buffers that are gone from the
-// stack before its caller goes on (to build the T, or to raise a failure).
+// The exact rounding of Round_To_Binary for bases other than 10, on buffers
+// that are gone from the stack before its caller goes on (to build the T,
+// or to raise a failure).
 template <typename T>
 [[gnu::noinline]] Rounded_Value Round_Exactly(const std::uint8_t* Digits, std::size_t Count,
                                               unsigned Base, long Scale) noexcept {
