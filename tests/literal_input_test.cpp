@@ -1024,7 +1024,10 @@ TEST(Real_Literal, LongDoubleMidpointsGoToTheNearer) {
       cases.emplace_back(test::Literal(test::Plus_One(digits), half.Scale), up);
       cases.emplace_back(test::Literal(test::Minus_One(digits), half.Scale), x);
     }
-    for (const std::size_t cut : {21U, 40U, 700U}) {
+    // Cut past the digits that tell neighbours apart, so that the cut lies
+    // between x and the midpoint.
+    constexpr std::size_t apart = std::numeric_limits<long double>::max_digits10 + 2;
+    for (const std::size_t cut : {apart, apart + 20, std::size_t{700}}) {
       if (cut >= digits.size()) continue;
       const long scale = half.Scale + static_cast<long>(digits.size() - cut);
       cases.emplace_back(test::Literal(digits.substr(0, cut), scale), x);
