@@ -80,6 +80,11 @@ bool Check(const std::string& Text) {
 
 template <typename Work>
 void On_Threads(unsigned Threads, std::uint64_t Count, Work work) {
+  // One thread is the main one: qemu-i386 may hang at a thread's start.
+  if (Threads == 1) {
+    for (std::uint64_t i = 0; i < Count; ++i) work(i, 0);
+    return;
+  }
   std::atomic<std::uint64_t> next{0};
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < Threads; ++t) {
