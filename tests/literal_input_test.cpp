@@ -27,6 +27,7 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
 #include "tests/round_trip/double_patterns.hpp"
+#include "tests/round_trip/long_double_literals.hpp"
 #include "tests/small_stack.hpp"
 #include "textio/input/decimal_exact.hpp"
 #include "textio/input/decimal_rounding.hpp"
@@ -1324,6 +1325,104 @@ TEST(Real_Literal, DecimalRoundingBothWaysAtHalfway) {
   EXPECT_GT(doubles.size(), 42000U);
   Expect_Both_Ways_Nearest<float>(floats);
   Expect_Both_Ways_Nearest<double>(doubles);
+}
+
+// What Get makes of a long double literal: its value, or nothing where it
+// raises DATA_ERROR.
+std::optional<long double> Long_Double_Read(const std::string& Text) {
+  long double item = 0;
+  std::size_t last = 0;
+  const auto failure = Failure_Of([&] { Get(Text, item, last); });
+  if (failure) {
+    EXPECT_TRUE(test::Is_Failure_At(failure, K::DATA_ERROR)) << Text;
+    return std::nullopt;
+  }
+  EXPECT_EQ(last, Text.size()) << Text;
+  return item;
+}
+
+// Around the midpoint between X and the next long double up: the midpoint
+// itself goes to the even one of the two, one unit more in its last digit
+// up, one unit less down; where it is too long for a literal, its first
+// digits go down and those plus one unit up. Past the largest finite
+// value, up is DATA_ERROR.
+TEST(Real_Literal, LongDoubleMidpointsGoToTheNearer) {
+  const long double values[] = {1.0L,
+                                3.0L,
+                                0.1L,
+                                1.0E-4000L,
+                                1.0E+4000L,
+                                0.0L,
+                                std::numeric_limits<long double>::denorm_min(),
+                                std::nextafter(std::numeric_limits<long double>::min(), 0.0L),
+                                std::numeric_limits<long double>::min(),
+                                std::nextafter(std::numeric_limits<long double>::max(), 0.0L),
+                                std::numeric_limits<long double>::max()};
+  for (const long double x : values) {
+    const long double next = std::nextafter(x, std::numeric_limits<long double>::infinity());
+    const std::optional<long double> up =
+        std::isinf(next) ? std::nullopt : std::optional<long double>(next);
+    const test::Expansion half = test::Midpoint_Above(x);
+    const std::string& digits = half.Digits;
+    std::vector<std::pair<std::string, std::optional<long double>>> cases;
+    if (digits.size() <= test::Longest - 10) {
+      int e = 0;
+      const long double m = std::frexp(x, &e);
+      // x is the even one where its last bit is clear.
+      const bool x_even =
+          x == 0 || std::fmod(std::ldexp(m, std::numeric_limits<long double>::digits), 2) == 0;
+      cases.emplace_back(test::Literal(digits, half.Scale), x_even ? std::optional(x) : up);
+      cases.emplace_back(test::Literal(test::Plus_One(digits), half.Scale), up);
+      cases.emplace_back(test::Literal(test::Minus_One(digits), half.Scale), x);
+    }
+    // Cut past the digits that tell neighbours apart, so that the cut lies
+    // between x and the midpoint.
+    constexpr std::size_t apart = std::numeric_limits<long double>::max_digits10 + 2;
+    for (const std::size_t cut : {apart, apart + 20, std::size_t{700}}) {
+      if (cut >= digits.size()) continue;
+      const long scale = half.Scale + static_cast<long>(digits.size() - cut);
+      cases.emplace_back(test::Literal(digits.substr(0, cut), scale), x);
+      cases.emplace_back(test::Literal(test::Plus_One(digits.substr(0, cut)), scale), up);
+    }
+    EXPECT_GE(cases.size(), 4U) << Hex(x);
+    for (const auto& [text, expected] : cases) {
+      const std::optional<long double> got = Long_Double_Read(text);
+      EXPECT_EQ(got.has_value(), expected.has_value()) << text.substr(0, 60);
+      if (got && expected) {
+        EXPECT_EQ(Hex(*got), Hex(*expected)) << text.substr(0, 60);
+      }
+    }
+  }
+}
+
+// A sample of what long_double_check compares with the C library's strtold
+// (correctly rounded in glibc): random literals at every seventh decimal
+// exponent of the range, the literals around random midpoints, printed
+// long doubles, subnormals among them, and the edges of the range.
+TEST(Real_Literal, LongDoubleAgreesWithTheCLibrary) {
+  std::mt19937_64 random(20261221);
+  std::vector<std::string> literals = test::Edge_Literals(random, 2);
+  for (long e = std::numeric_limits<long double>::min_exponent10 - 60;
+       e <= std::numeric_limits<long double>::max_exponent10 + 2; e += 7)
+    literals.push_back(test::Random_Literal(e, random));
+  for (int i = 0; i < 150; ++i) {
+    test::Add_Midpoint_Literals(literals, test::Midpoint_Above(test::Random_Long_Double(random)),
+                                random);
+    const long double x = test::Random_Long_Double(random);
+    literals.push_back(test::Printed(i % 2 == 0 ? x : std::ldexp(x, -16500), i % 41));
+  }
+  int wrong = 0;
+  for (const std::string& text : literals) {
+    const long double expected = std::strtold(text.c_str(), nullptr);
+    const std::optional<long double> got = Long_Double_Read(text);
+    const bool right = std::isinf(expected) ? !got : got && Hex(*got) == Hex(expected);
+    if (!right && ++wrong <= 10) {
+      ADD_FAILURE() << text.substr(0, 80) << ": strtold " << Hex(expected) << ", Get "
+                    << (got ? Hex(*got) : "DATA_ERROR");
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(literals.size(), 2000U);
 }
 
 // Written with Fore 2, Aft 8, Exp 3 by the string Put (a 15-character
