@@ -1,12 +1,14 @@
 // Real Get: the literal taken by the shared reader, its syntax already
 // checked, then rounded once, to nearest whatever the caller's mode.
-// A plain float or double literal of a string is rounded from its digits
-// as read, in the unit where both factors are exact, else by a 128-bit
-// power of five (decimal_product.hpp); what those cannot decide, and the
-// other decimal literals, are rounded by std::from_chars where the
-// standard library has it, else exactly (decimal_rounding.hpp). Based
-// literals and long double, whose from_chars goes through strtold and the
-// C locale where it exists at all, are rounded here exactly.
+// A plain float or double literal, of a string or a channel, is rounded
+// from its digits as read, in the unit where both factors are exact, else by
+// a 128-bit power of five (decimal_product.hpp); what those cannot decide,
+// and the other decimal literals, are rounded by std::from_chars where the
+// standard library has it, else exactly (decimal_rounding.hpp). A plain long
+// double literal goes from its digits straight to the rounding of
+// decimal_binary.hpp, without the full reader's split; based literals, and
+// long doubles, whose from_chars goes through strtold and the C locale where
+// it exists at all, are rounded here.
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -98,39 +100,48 @@ template <typename T>
   return static_cast<std::size_t>(end - From.data());
 }
 
-// A plain decimal float or double literal within T's range, read straight
-// from the string in the mode that the caller has set; 0 for any other
-// text, which the scanner reads.
+// A plain decimal literal within T's range, read straight from the string
+// in the mode that the caller has set; 0 for any other text, which the
+// scanner reads.
 template <typename T>
 [[gnu::always_inline]] inline std::size_t Read_Plain_Real(std::string_view From, T& Item) noexcept {
-  const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
-  if constexpr (Hand_Over) {
-    if (plain.Long) return Read_Long_Plain(From, plain, Item);
+  if constexpr (std::is_same_v<T, long double>) {
+    // Its digits as they stand, without the point or the exponent, go
+    // straight to the rounding, without the full reader's split.
+    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real>(From);
+    if (plain.Last == 0) return 0;
+    std::uint8_t digits[Max_Literal];
+    std::size_t count = 0;
+    for (const char* p = plain.First; p != plain.End && *p != 'E' && *p != 'e'; ++p) {
+      if (*p != '.') digits[count++] = static_cast<std::uint8_t>(*p - '0');
+    }
+    T value{};
+    if (Round_To_Binary(digits, count, 10, plain.Scale, value) != Rounded_Range::In_Range) return 0;
+    Item = plain.Negative ? -value : value;
+    return plain.Last;
+  } else {
+    const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
+    if constexpr (Hand_Over) {
+      if (plain.Long) return Read_Long_Plain(From, plain, Item);
+    }
+    if (plain.Last == 0) return 0;
+    T value{};
+    if (!Exact_Product(plain, value) &&
+        !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
+        !decimal_rounding::Read_Plain(plain.First, plain.End, value))
+      return 0;
+    Item = plain.Negative ? -value : value;
+    return plain.Last;
   }
-  if (plain.Last == 0) return 0;
-  T value{};
-  if (!Exact_Product(plain, value) &&
-      !(plain.Digits <= 19 && Nearest_Of_Product(plain.Significand, plain.Scale, value)) &&
-      !decimal_rounding::Read_Plain(plain.First, plain.End, value))
-    return 0;
-  Item = plain.Negative ? -value : value;
-  return plain.Last;
 }
 
-// The same with the mode of its own. Long double literals are all read by
-// the scanner and Real_Of.
+// The same with the mode of its own.
 template <typename T>
 [[gnu::always_inline]] inline std::size_t Plain_Real(std::string_view From, T& Item) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    (void)From;
-    (void)Item;
-    return 0;
-  } else {
-    // The mode is in force before the text is read, so that no arithmetic
-    // on what is read can be done before it.
-    const Nearest_Mode<T> mode;
-    return Read_Plain_Real(From, Item);
-  }
+  // The mode is in force before the text is read, so that no arithmetic on
+  // what is read can be done before it.
+  const Nearest_Mode<T> mode;
+  return Read_Plain_Real(From, Item);
 }
 
 template <typename T>
@@ -138,7 +149,7 @@ Literal_Problem Real_Of(const Literal_Text& Literal, T& Item) noexcept {
   // The caller's rounding, precision and traps would change the digits'
   // value: the conversion has its own mode, and gives the caller's back.
   const Nearest_Mode<T> mode;
-  if constexpr (!std::is_same_v<T, long double>) {
+  {
     // A decimal literal without underscores, but for a leading sign (one of
     // a channel), takes the road of the string's; what that leaves goes on
     // below. Item is set only on success.
