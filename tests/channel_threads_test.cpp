@@ -96,6 +96,20 @@ void Expect_Whole_Lines(const std::vector<std::string>& lines,
   for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << "[" << line << "]";
 }
 
+// The bytes end with a line mark, and their lines are Line_Of(i, k) for
+// each thread i and round k below Rounds, each whole and once, in order.
+template <typename Line_Of>
+void Expect_Lines_Of(const std::string& bytes, int Rounds, Line_Of line_of) {
+  Split split = Split_Lines(bytes);
+  EXPECT_EQ(split.lines.back(), "");
+  split.lines.pop_back();
+  std::map<std::string, std::pair<int, int>> expected;
+  for (int i = 0; i < Threads; ++i) {
+    for (int k = 0; k < Rounds; ++k) expected[line_of(i, k)] = {i, k};
+  }
+  Expect_Whole_Lines(split.lines, expected);
+}
+
 TEST(Channel_Threads, LinesAndFieldsFromSeveralThreadsComeOutWhole) {
   constexpr int Rounds = 400;
   constexpr Count Page_Length = 50;
@@ -175,14 +189,7 @@ TEST(Channel_Threads, BlocksBetweenLinesComeOutWhole) {
   }
   for (auto& thread : threads) thread.join();
 
-  Split split = Split_Lines(sink.Bytes());
-  EXPECT_EQ(split.lines.back(), "");
-  split.lines.pop_back();
-  std::map<std::string, std::pair<int, int>> expected;
-  for (int i = 0; i < Threads; ++i) {
-    for (int k = 0; k < Rounds; ++k) expected[Line_Text(i, k)] = {i, k};
-  }
-  Expect_Whole_Lines(split.lines, expected);
+  Expect_Lines_Of(sink.Bytes(), Rounds, Line_Text);
   EXPECT_EQ(Line(file), 1 + Threads * Rounds);
   EXPECT_EQ(Col(file), 1);
   Close(file);
@@ -219,14 +226,7 @@ TEST(Channel_Threads, ALineHeldByAChannelLockComesOutWhole) {
   }
   for (auto& thread : threads) thread.join();
 
-  Split split = Split_Lines(sink.Bytes());
-  EXPECT_EQ(split.lines.back(), "");
-  split.lines.pop_back();
-  std::map<std::string, std::pair<int, int>> expected;
-  for (int i = 0; i < Threads; ++i) {
-    for (int k = 0; k < Rounds; ++k) expected[line_of(i, k)] = {i, k};
-  }
-  Expect_Whole_Lines(split.lines, expected);
+  Expect_Lines_Of(sink.Bytes(), Rounds, line_of);
   EXPECT_EQ(Line(file), 1 + Threads * Rounds);
   Close(file);
 }
