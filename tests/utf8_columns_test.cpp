@@ -13,6 +13,7 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/text_input.hpp>
+#include <vesk/textio/text_streams.hpp>
 
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
@@ -308,11 +309,11 @@ TEST(Utf8_Input, TheSpanFormAndTheCurrentInput) {
 
 // One read and what it gave (a character, a line, an integer's digits), with
 // the counters after it.
-enum class Op { Get_Char, Get_Line, Set_Col, Skip_Line, Get_Integer };
+enum class Op { Get_Char, Get_Line, Set_Col, Skip_Line, Get_Integer, Read };
 
 struct Input_Step {
   Op op;
-  int arg;  // Get_Line: the room given; Set_Col: the column
+  int arg;  // Get_Line, Read: the room given; Set_Col: the column
   std::string_view seen;
   Count col;
   Count line = 1;
@@ -409,6 +410,14 @@ const Input_Case input_cases[] = {
       {Op::Get_Char, 0, "\x82", 6},
       {Op::Get_Integer, 0, "7", 8},
       {Op::Get_Line, 9, " \xE2\x82\xAC", 1, 2}}},
+    {"a block ends a character under way",
+     U,
+     "\xE2\x82"
+     "a\xC3\xA9",
+     {{Op::Get_Char, 0, "\xE2", 2},
+      {Op::Get_Char, 0, "\x82", 2},
+      {Op::Read, 2, "a\xC3", 5},
+      {Op::Get_Char, 0, "\xA9", 6}}},
     // Without the key: a column for each byte, as always.
     {"bytes: a byte each",
      B,
@@ -454,6 +463,12 @@ std::string Take(File_Type File, const Input_Step& Step) {
     case Op::Skip_Line:
       Skip_Line(File);
       return {};
+    case Op::Read: {
+      std::byte bytes[32];
+      std::size_t last = 0;
+      Read(File, std::span<std::byte>(bytes, static_cast<std::size_t>(Step.arg)), last);
+      return std::string(reinterpret_cast<const char*>(bytes), last);
+    }
     case Op::Get_Integer: {
       std::int32_t n = 0;
       Get(File, n);
