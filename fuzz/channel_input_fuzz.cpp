@@ -244,7 +244,8 @@ struct Model {
   // Up to n bytes as they are; with `all`, END_ERROR when fewer are left,
   // which are taken all the same.
   std::string Block(std::size_t n, bool all = false) {
-    Cut();
+    // A block of no bytes does nothing, not even end a UTF-8 sequence.
+    if (n != 0) Cut();
     const std::size_t taken = std::min(n, data.size() - p);
     const std::string got(data.substr(p, taken));
     for (const char c : got) {
