@@ -11,7 +11,8 @@
 // raises DEVICE_ERROR, and every operation after it reads on as the model
 // does from where the device stopped.
 //
-// Input: a count n (b % 32), then n operations of two bytes each (the
+// Input: a count n (b % 32) and the channel's encoding (UTF8 where b & 32,
+// else BYTES), then n operations of two bytes each (the
 // operation, b % 14, and its argument), then the file's bytes.
 //    0 Get a character              6 End_Of_Page
 //    1 Get a string of b % 6        7 End_Of_File
@@ -30,6 +31,13 @@
 //                                     machine's order (b even) or big-endian
 // A block takes the bytes as they are, each counted: a line mark to the next
 // line, a page mark to the next page, any other byte one column.
+//
+// On a UTF-8 channel Col counts characters: the model decides for each byte
+// taken whether it goes on with the sequence begun before it (by the code
+// points its completions could give), and counts the continuation bytes of
+// a sequence cut short when the byte that cuts it is taken. Reads there are
+// never made to fail (11 does nothing): where a failed read leaves a
+// sequence is not the model's to know.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -74,6 +82,11 @@ struct Model {
   std::string_view data;
   std::size_t p = 0;
   int col = 1, line = 1, page = 1;
+  bool utf8 = false;
+  // A UTF-8 sequence under way: where its lead byte stands and its length.
+  static constexpr std::size_t None = static_cast<std::size_t>(-1);
+  std::size_t lead = None;
+  std::size_t length = 0;
 
   bool Ends() const { return p == data.size(); }
   char At(std::size_t i) const { return data[i]; }
@@ -91,9 +104,77 @@ struct Model {
     if (Ends() || At(p) == Page_Mark) return true;
     return At(p) == Line_Mark && (p + 1 == data.size() || At(p + 1) == Page_Mark);
   }
+  static std::size_t Lead_Length(unsigned char b) {
+    if (b < 0xC0) return 0;
+    if (b < 0xE0) return 2;
+    if (b < 0xF0) return 3;
+    return b < 0xF8 ? 4 : 0;
+  }
+  // Whether the bytes from the lead to `last` begin a well-formed sequence:
+  // the least and the greatest code points that their completions give
+  // meet the range of its length (shortest forms, no surrogates).
+  bool Could_Be(std::size_t last) const {
+    if (last >= data.size()) return false;
+    std::uint32_t low = static_cast<unsigned char>(At(lead)) & (0xFFu >> (length + 1));
+    std::uint32_t high = low;
+    for (std::size_t i = lead + 1; i <= last; ++i) {
+      const auto b = static_cast<unsigned char>(At(i));
+      if ((b & 0xC0) != 0x80) return false;
+      low = low << 6 | (b & 0x3Fu);
+      high = high << 6 | (b & 0x3Fu);
+    }
+    for (std::size_t i = last - lead + 1; i < length; ++i) {
+      low <<= 6;
+      high = high << 6 | 0x3Fu;
+    }
+    switch (length) {
+      case 2:
+        return high >= 0x80 && low <= 0x7FF;
+      case 3:
+        return high >= 0x800 && low <= 0xFFFF && !(low >= 0xD800 && high <= 0xDFFF);
+      default:
+        return high >= 0x10000 && low <= 0x10FFFF;
+    }
+  }
+  // Takes the byte at p, and counts its columns.
+  void Take() {
+    if (!utf8) {
+      ++col;
+      ++p;
+      return;
+    }
+    int late = 0;
+    if (lead != None) {
+      if (Could_Be(p)) {
+        if (p - lead + 1 == length) lead = None;
+        ++p;
+        return;
+      }
+      late = static_cast<int>(p - lead - 1);
+      lead = None;
+    }
+    length = Lead_Length(static_cast<unsigned char>(At(p)));
+    if (length != 0) {
+      lead = p;
+      if (!Could_Be(p)) lead = None;
+    }
+    col += late + 1;
+    ++p;
+  }
+  // Ends the sequence under way: its continuation bytes count a column each.
+  void Cut() {
+    if (lead != None) col += static_cast<int>(p - lead - 1);
+    lead = None;
+  }
+  // As Cut, unless the next byte goes on with the sequence.
+  void Cut_Unless_Continued() {
+    if (lead != None && (Line_End() || !Could_Be(p))) Cut();
+  }
+
   // The line's end, with the page mark right after its line mark.
   void Pass_Line_End() {
     col = 1;
+    lead = None;
     if (Ends()) {
       ++line;
       return;
@@ -113,8 +194,9 @@ struct Model {
       if (File_End()) Refuse(K::END_ERROR);
       Pass_Line_End();
     }
-    ++col;
-    return At(p++);
+    const char c = At(p);
+    Take();
+    return c;
   }
 
   std::string Get_Line(std::size_t size) {
@@ -126,8 +208,8 @@ struct Model {
         Pass_Line_End();
         return got;
       }
-      got += At(p++);
-      ++col;
+      got += At(p);
+      Take();
     }
     return got;
   }
@@ -156,11 +238,14 @@ struct Model {
     ++page;
     line = 1;
     col = 1;
+    lead = None;
   }
 
   // Up to n bytes as they are; with `all`, END_ERROR when fewer are left,
   // which are taken all the same.
   std::string Block(std::size_t n, bool all = false) {
+    // A block of no bytes does nothing, not even end a UTF-8 sequence.
+    if (n != 0) Cut();
     const std::size_t taken = std::min(n, data.size() - p);
     const std::string got(data.substr(p, taken));
     for (const char c : got) {
@@ -184,10 +269,7 @@ struct Model {
   std::string_view Field(int width) {
     if (File_End()) Refuse(K::END_ERROR);
     const std::size_t first = p;
-    for (int i = 0; i < width && !Line_End(); ++i) {
-      ++p;
-      ++col;
-    }
+    for (int i = 0; i < width && !Line_End(); ++i) Take();
     return data.substr(first, p - first);
   }
 };
@@ -291,8 +373,7 @@ Outcome Model_Literal(Model& model) {
         if (model.File_End()) Refuse(K::END_ERROR);
         model.Pass_Line_End();
       } else if (model.At(model.p) == ' ' || model.At(model.p) == '\t') {
-        ++model.p;
-        ++model.col;
+        model.Take();
       } else {
         break;
       }
@@ -302,8 +383,8 @@ Outcome Model_Literal(Model& model) {
       ++end;
     T value{};
     const Parse_Result read = Parse(model.data.substr(model.p, end - model.p), value);
-    model.p += read.Last;
-    model.col += static_cast<int>(read.Last);
+    model.Cut_Unless_Continued();
+    for (std::size_t i = 0; i < read.Last; ++i) model.Take();
     if (!read) Refuse(read.Kind.value_or(K::DATA_ERROR));
     return Bits(value);
   });
@@ -534,17 +615,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* stream = fopencookie(&device, "r", {Device_Read, nullptr, nullptr, nullptr});
   if (stream == nullptr) std::abort();
   File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+  const bool utf8 = (data[0] & 32) != 0;
+  if (utf8) Set_Encoding(file, Encoding::UTF8);
   // Where the channel may stand. One place, but after a failed read the
   // channel stands where the device stopped, less the marks it may hold
   // read ahead or have given back (a line mark, a page mark, or the two):
   // one model for each, dropped as soon as the channel does what it would
   // not.
-  std::vector<Model> models{Model{text}};
+  Model first{text};
+  first.utf8 = utf8;
+  std::vector<Model> models{first};
 
   for (std::size_t step = 0; step < steps; ++step) {
     const int op = data[1 + 2 * step] % 14;
     const int arg = data[2 + 2 * step];
     const int s = static_cast<int>(step);
+    if (op == 11 && utf8) continue;
     if (op == 11) {
       // The next read fails; from then on reads hand out 1 + arg % 8 bytes.
       device.fail_next = true;

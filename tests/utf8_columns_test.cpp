@@ -1,14 +1,19 @@
 // Channels that count UTF-8 characters: the columns and line breaks of
-// output, and Get of a char32_t with its counters.
+// output, Get of a char32_t with its counters, and the columns of the other
+// reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
+#include <vesk/textio/integer_input.hpp>
 #include <vesk/textio/text_input.hpp>
+#include <vesk/textio/text_streams.hpp>
 
 #include "tests/failure_expectations.hpp"
 #include "tests/input_file.hpp"
@@ -300,6 +305,209 @@ TEST(Utf8_Input, TheSpanFormAndTheCurrentInput) {
   EXPECT_EQ(Col(file), 2);
   Set_Input(Standard_Input());
   Close(file);
+}
+
+// One read and what it gave (a character, a line, an integer's digits), with
+// the counters after it.
+enum class Op { Get_Char, Get_Line, Set_Col, Skip_Line, Get_Integer, Read };
+
+struct Input_Step {
+  Op op;
+  int arg;  // Get_Line, Read: the room given; Set_Col: the column
+  std::string_view seen;
+  Count col;
+  Count line = 1;
+};
+
+struct Input_Case {
+  const char* what;
+  Encoding encoding;
+  std::string_view text;
+  std::vector<Input_Step> steps;
+};
+
+// "a", then 2-, 3- and 4-byte characters, then "b".
+constexpr std::string_view Mixed =
+    "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+    "b\nz";
+
+const Input_Case input_cases[] = {
+    {"a byte each, a column for each character",
+     U,
+     Mixed,
+     {{Op::Get_Char, 0, "a", 2},
+      {Op::Get_Char, 0, "\xC3", 3},
+      {Op::Get_Char, 0, "\xA9", 3},
+      {Op::Get_Line, 3, "\xE2\x82\xAC", 4},
+      {Op::Get_Line, 2, "\xF0\x9F", 5},
+      {Op::Get_Char, 0, "\x98", 5},
+      {Op::Get_Line, 2,
+       "\x80"
+       "b",
+       6},
+      {Op::Get_Line, 9, "", 1, 2},
+      {Op::Get_Line, 9, "z", 1, 3}}},
+    {"a whole line, then the next",
+     U,
+     Mixed,
+     {{Op::Get_Line, 20, Mixed.substr(0, 11), 1, 2}, {Op::Get_Char, 0, "z", 2, 2}}},
+    {"Set_Col stands before a character's first byte",
+     U,
+     Mixed,
+     {{Op::Set_Col, 3, "", 3},
+      {Op::Get_Char, 0, "\xE2", 4},
+      {Op::Set_Col, 5, "", 5},
+      {Op::Get_Char, 0, "b", 6},
+      {Op::Set_Col, 1, "", 1, 2},
+      {Op::Get_Char, 0, "z", 2, 2}}},
+    {"Set_Col from inside a character takes its rest",
+     U,
+     "\xC3\xA9x\xC3\xA9y",
+     {{Op::Get_Char, 0, "\xC3", 2},
+      {Op::Set_Col, 2, "", 2},
+      {Op::Get_Char, 0, "x", 3},
+      {Op::Set_Col, 4, "", 4},
+      {Op::Get_Char, 0, "y", 5}}},
+    {"Set_Col over a line too short for it",
+     U,
+     "\xC3\xA9\xC3\xA9\n\xE2\x82\xACxy",
+     {{Op::Set_Col, 3, "", 3, 2}, {Op::Get_Char, 0, "y", 4, 2}}},
+    {"malformed bytes count a column each, once they are seen to be",
+     U,
+     "\x80"
+     "a\xE2\x82z\xF0\x9F\x98z\xFF\xC0\xAF",
+     {{Op::Get_Line, 4,
+       "\x80"
+       "a\xE2\x82",
+       4},
+      {Op::Get_Char, 0, "z", 6},
+      {Op::Get_Char, 0, "\xF0", 7},
+      {Op::Get_Line, 2, "\x9F\x98", 7},
+      {Op::Get_Line, 9, "z\xFF\xC0\xAF", 1, 2}}},
+    {"a line mark cuts a character short",
+     U,
+     "\xE2\x82\n\xC3\xA9\xC3",
+     {{Op::Get_Char, 0, "\xE2", 2},
+      {Op::Get_Char, 0, "\x82", 2},
+      {Op::Skip_Line, 0, "", 1, 2},
+      {Op::Get_Char, 0, "\xC3", 2, 2},
+      {Op::Get_Char, 0, "\xA9", 2, 2},
+      {Op::Get_Char, 0, "\xC3", 3, 2}}},
+    {"Skip_Line from inside a character",
+     U,
+     "\xF0\x9F\n\xC3\xA9",
+     {{Op::Get_Char, 0, "\xF0", 2},
+      {Op::Skip_Line, 0, "", 1, 2},
+      {Op::Get_Line, 9, "\xC3\xA9", 1, 3}}},
+    {"fields after characters, and after a cut one",
+     U,
+     "\xC3\xA9 42\xE2\x82"
+     "7 \xE2\x82\xAC",
+     {{Op::Get_Char, 0, "\xC3", 2},
+      {Op::Get_Char, 0, "\xA9", 2},
+      {Op::Get_Integer, 0, "42", 5},
+      {Op::Get_Char, 0, "\xE2", 6},
+      {Op::Get_Char, 0, "\x82", 6},
+      {Op::Get_Integer, 0, "7", 8},
+      {Op::Get_Line, 9, " \xE2\x82\xAC", 1, 2}}},
+    {"a block ends a character under way",
+     U,
+     "\xE2\x82"
+     "a\xC3\xA9",
+     {{Op::Get_Char, 0, "\xE2", 2},
+      {Op::Get_Char, 0, "\x82", 2},
+      {Op::Read, 2, "a\xC3", 5},
+      {Op::Get_Char, 0, "\xA9", 6}}},
+    // Without the key: a column for each byte, as always.
+    {"bytes: a byte each",
+     B,
+     Mixed,
+     {{Op::Get_Char, 0, "a", 2},
+      {Op::Get_Char, 0, "\xC3", 3},
+      {Op::Get_Char, 0, "\xA9", 4},
+      {Op::Get_Line, 3, "\xE2\x82\xAC", 7},
+      {Op::Get_Line, 2, "\xF0\x9F", 9},
+      {Op::Set_Col, 11, "", 11},
+      {Op::Get_Char, 0, "b", 12},
+      {Op::Skip_Line, 0, "", 1, 2},
+      {Op::Get_Line, 9, "z", 1, 3}}},
+    {"bytes: malformed and fields",
+     B,
+     "\x80"
+     "a\xE2\x82 42\xE2\x82",
+     {{Op::Get_Line, 4,
+       "\x80"
+       "a\xE2\x82",
+       5},
+      {Op::Get_Integer, 0, "42", 8},
+      {Op::Set_Col, 9, "", 9},
+      {Op::Get_Char, 0, "\x82", 10}}},
+};
+
+std::string Take(File_Type File, const Input_Step& Step) {
+  switch (Step.op) {
+    case Op::Get_Char: {
+      char c = 0;
+      Get(File, c);
+      return std::string(1, c);
+    }
+    case Op::Get_Line: {
+      char line[32];
+      std::size_t last = 0;
+      Get_Line(File, std::span<char>(line, static_cast<std::size_t>(Step.arg)), last);
+      return std::string(line, last);
+    }
+    case Op::Set_Col:
+      Set_Col(File, Step.arg);
+      return {};
+    case Op::Skip_Line:
+      Skip_Line(File);
+      return {};
+    case Op::Read: {
+      std::byte bytes[32];
+      std::size_t last = 0;
+      Read(File, std::span<std::byte>(bytes, static_cast<std::size_t>(Step.arg)), last);
+      return std::string(reinterpret_cast<const char*>(bytes), last);
+    }
+    case Op::Get_Integer: {
+      std::int32_t n = 0;
+      Get(File, n);
+      return std::to_string(n);
+    }
+  }
+  return {};
+}
+
+// In place and byte by byte: buffers of 3 and 7 bytes end inside the
+// characters, and the stream's own buffer holds the whole text.
+TEST(Utf8_Input, ReadsCountAColumnForEachCharacter) {
+  for (const Input_Case& c : input_cases) {
+    for (const std::size_t size : {3, 7, 0}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(size));
+      std::FILE* stream = test::Temporary_Stream();
+      ASSERT_NE(stream, nullptr);
+      ASSERT_EQ(std::fwrite(c.text.data(), c.text.size(), 1, stream), 1U);
+      std::fflush(stream);
+      std::rewind(stream);
+      char buffer[8];
+      if (size != 0) {
+        ASSERT_EQ(std::setvbuf(stream, buffer, _IOFBF, size), 0);
+      }
+      File_Type file = Open_Stream_Channel(stream, File_Mode::IN_FILE);
+      Set_Encoding(file, c.encoding);
+      for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Input_Step& step = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        std::string seen;
+        const auto failure = Failure_Of([&] { seen = Take(file, step); });
+        ASSERT_FALSE(failure.has_value()) << failure->Message();
+        EXPECT_EQ(seen, step.seen);
+        EXPECT_EQ(Col(file), step.col);
+        EXPECT_EQ(Line(file), step.line);
+      }
+      Close(file);
+    }
+  }
 }
 
 }  // namespace

@@ -103,11 +103,7 @@ void Put_Chars(Text_AFCB& File, std::string_view Item) {
 // An unbounded UTF-8 line: one block, and Col moves by its characters.
 [[gnu::noinline]] void Put_Utf8_Block(Text_AFCB& File, std::string_view Item) {
   Utf8_State state = File.Utf8;
-  std::size_t columns = 0;
-  for (char c : Item) {
-    const Utf8_Step step = Utf8_Next(state, static_cast<unsigned char>(c));
-    columns += step.Late + (step.Starts_Column ? 1u : 0u);
-  }
+  const std::size_t columns = detail::Utf8_Columns(state, Item.data(), Item.size());
   if (columns > static_cast<std::size_t>(Count_Last - File.Col)) [[unlikely]]
     Raise_Count_Past_Last("column");
   Write_Buf(File, Item.data(), Item.size());

@@ -25,8 +25,13 @@ struct Counters {
   Count Col, Line, Page;
 };
 
+// A UTF-8 sequence under way ends where a block starts: the continuation
+// bytes it counted as none count a column each.
 Counters Counters_Of(const Text_AFCB& File) {
-  return {File.Col, File.Line, File.Page};
+  const Count late = detail::Utf8_Late(File.Utf8);
+  if (late > Count_Last - File.Col) [[unlikely]]
+    Raise_Count_Past_Last("column");
+  return {File.Col + late, File.Line, File.Page};
 }
 
 void Set_Counters(Text_AFCB& File, const Counters& At) {

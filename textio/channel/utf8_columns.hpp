@@ -3,6 +3,7 @@
 // malformed one count a column each. Internal to textio.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk::textio::detail {
@@ -56,6 +57,27 @@ constexpr Utf8_Step Utf8_Next(Utf8_State& State, unsigned char Byte) noexcept {
   const Utf8_Step step{State.Expected != 0 ? State.Taken : std::uint8_t{0}, true};
   State = Utf8_After_Lead(Byte);
   return step;
+}
+
+// The columns that one byte moves Col on.
+constexpr unsigned Utf8_Step_Columns(Utf8_Step Step) noexcept {
+  return Step.Late + (Step.Starts_Column ? 1u : 0u);
+}
+
+// The continuation bytes of a sequence under way, counted as none so far:
+// the columns they count when it is cut short.
+constexpr std::uint8_t Utf8_Late(const Utf8_State& State) noexcept {
+  return State.Expected != 0 ? State.Taken : std::uint8_t{0};
+}
+
+// The columns of a run of bytes counted from State, which moves past them:
+// no more than the bytes when no sequence was under way.
+constexpr std::size_t Utf8_Columns(Utf8_State& State, const char* Bytes,
+                                   std::size_t Size) noexcept {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < Size; ++i)
+    columns += Utf8_Step_Columns(Utf8_Next(State, static_cast<unsigned char>(Bytes[i])));
+  return columns;
 }
 
 // The code point bits that a lead byte carries, before its continuations.

@@ -49,6 +49,7 @@ Identifier_Problem Read_Identifier(Text_AFCB& File, Identifier_Text& Identifier)
   std::size_t n = 0;
   bool after_underscore = false;
   int c = Next_Char(File);
+  Cut_Utf8_Sequence_Before(File, c);
   for (; c != No_Char && Extends(static_cast<char>(c), n, after_underscore);
        c = Take_Then_Next(File)) {
     if (n < Max_Name) Identifier.Text[Identifier.Length++] = static_cast<char>(c);

@@ -109,7 +109,11 @@ inline Buffered_Input Bytes_In_Place(Text_AFCB& File) noexcept {
   if constexpr (Stores_Line_Mark_As_CR_LF) {
     if (File.Is_CR_LF_Translated) return {nullptr, 0};
   }
-  if (File.Byte_Ahead != Text_AFCB::No_Byte_Ahead || File.Line_Mark_Pending) return {nullptr, 0};
+  // A UTF-8 character under way (only ever on a UTF-8 channel) goes on byte
+  // by byte: the runs in place start with none, and count no late bytes.
+  if (File.Byte_Ahead != Text_AFCB::No_Byte_Ahead || File.Line_Mark_Pending ||
+      File.Utf8.Expected != 0)
+    return {nullptr, 0};
   return Buffered_Bytes(File.Stream);
 }
 
@@ -131,7 +135,10 @@ inline std::size_t Take_Line_In_Place(Text_AFCB& File, char* To, std::size_t Siz
     To[taken] = in.Next[taken];
     ++taken;
   }
-  File.Col += static_cast<Count>(taken);
+  if (File.Text_Encoding == Encoding::UTF8) [[unlikely]]
+    File.Col += static_cast<Count>(Utf8_Columns(File.Utf8, To, taken));
+  else
+    File.Col += static_cast<Count>(taken);
   Take_In_Place(File, taken);
   return taken;
 }
@@ -178,8 +185,42 @@ inline int Next_Char(Text_AFCB& File) {
   return c == Line_Mark || c == Page_Mark || c == EOF ? No_Char : c;
 }
 
+// Ends the UTF-8 sequence under way: its continuation bytes, counted as none
+// so far, count a column each.
+inline void Cut_Utf8_Sequence(Text_AFCB& File) {
+  const std::uint8_t late = Utf8_Late(File.Utf8);
+  if (late > Count_Last - File.Col) [[unlikely]]
+    Raise_Count_Past_Last("column");
+  File.Col += late;
+  File.Utf8 = Utf8_State{};
+}
+
+// Ends the sequence under way unless Next (a byte, or No_Char) continues
+// it: Col is then true for the character that Next starts.
+inline void Cut_Utf8_Sequence_Before(Text_AFCB& File, int Next) {
+  if (File.Utf8.Expected != 0 &&
+      (Next == No_Char || !Utf8_Continues(File.Utf8, static_cast<unsigned char>(Next))))
+      [[unlikely]]
+    Cut_Utf8_Sequence(File);
+}
+
+// The byte that Next_Char gave, on a UTF-8 channel: a column at a lead byte
+// or a malformed one, none at a continuation byte, as on output.
+[[gnu::noinline]] inline void Take_Utf8_Char(Text_AFCB& File) {
+  Utf8_State state = File.Utf8;
+  const unsigned columns =
+      Utf8_Step_Columns(Utf8_Next(state, static_cast<unsigned char>(Peek_Byte(File))));
+  if (columns > static_cast<unsigned>(Count_Last - File.Col)) [[unlikely]]
+    Raise_Count_Past_Last("column");
+  Read_Byte(File);
+  File.Col += static_cast<Count>(columns);
+  File.Utf8 = state;
+}
+
 // Takes the character that Next_Char gave.
 inline void Take_Char(Text_AFCB& File) {
+  if (File.Text_Encoding == Encoding::UTF8) [[unlikely]]
+    return Take_Utf8_Char(File);
   if (File.Col == Count_Last) [[unlikely]]
     Raise_Count_Past_Last("column");
   Read_Byte(File);
@@ -188,6 +229,7 @@ inline void Take_Char(Text_AFCB& File) {
 
 // Takes the character that Next_Char gave, and gives the next one as
 // Next_Char would: the step of a loop over the characters of a line.
+// Each byte one column: for ASCII characters, after Cut_Utf8_Sequence_Before.
 inline int Take_Then_Next(Text_AFCB& File) {
   if (File.Col == Count_Last) [[unlikely]]
     Raise_Count_Past_Last("column");
@@ -236,6 +278,7 @@ inline void Pass_Line_End(Text_AFCB& File) {
   File.Line_Mark_Pending = false;
   File.Page_Mark_Pending = false;
   File.Col = 1;
+  File.Utf8 = Utf8_State{};
   if (page) {
     File.Line = 1;
     ++File.Page;

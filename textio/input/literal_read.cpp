@@ -160,6 +160,7 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
   int c = Next_Char(File);
+  Cut_Utf8_Sequence_Before(File, c);
   for (; c != No_Char && Takes(scanner, c); c = Take_Then_Next(File)) {
     if (n == Max_Literal) Raise_Problem(Literal_Problem::Too_Long, {Literal.Text, n});
     Literal.Text[n++] = static_cast<char>(c);

@@ -50,19 +50,20 @@ void Skip_Lines(Text_AFCB& File, Count Spacing) {
 }
 
 void Skip_To_Col(Text_AFCB& File, Count To) {
-  if (To == File.Col) return;
+  if (To == File.Col && File.Utf8.Expected == 0) return;
   const Byte_Ahead_Returned ahead(File);
   // The next character read is to stand in column To, on this line or a
-  // later one.
+  // later one. On a UTF-8 channel a character's rest is taken with it: the
+  // channel stops only before a byte that starts a column.
   for (;;) {
     if (At_Line_End(File)) {
       if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
       Pass_Line_End(File);
-    } else if (File.Col == To) {
-      return;
-    } else {
-      Take_Char(File);
+      continue;
     }
+    detail::Cut_Utf8_Sequence_Before(File, Next_Char(File));
+    if (File.Col == To && File.Utf8.Expected == 0) return;
+    Take_Char(File);
   }
 }
 
@@ -157,6 +158,7 @@ void Skip_Page(File_Type File) {
   ++f.Page;
   f.Line = 1;
   f.Col = 1;
+  f.Utf8 = detail::Utf8_State{};
 }
 
 void Skip_Page() {

@@ -25,11 +25,12 @@ char32_t Get_Utf8_Char(Text_AFCB& File) {
     if (At_File_End(File)) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
     Pass_Line_End(File);
   }
+  // The first byte leads a character, whatever came before it.
+  Cut_Utf8_Sequence(File);
   const auto lead = static_cast<unsigned char>(c);
   Take_Char(File);
   if (lead < 0x80) return lead;
 
-  const bool by_character = File.Text_Encoding == Encoding::UTF8;
   Utf8_State state = Utf8_After_Lead(lead);
   char32_t value = Utf8_Lead_Bits(lead, state.Expected);
   const bool well_led = state.Expected != 0;
@@ -38,19 +39,12 @@ char32_t Get_Utf8_Char(Text_AFCB& File) {
     const int next = Next_Char(File);
     if (next == No_Char || !Utf8_Continues(state, static_cast<unsigned char>(next))) break;
     Utf8_Next(state, static_cast<unsigned char>(next));
-    if (by_character) {
-      Read_Byte(File);
-    } else {
-      Take_Char(File);
-    }
+    Take_Char(File);
     value = value << 6 | (static_cast<unsigned char>(next) & 0x3Fu);
   }
+  // The channel's count of the sequence (a UTF-8 one's) ends with it.
+  Cut_Utf8_Sequence(File);
   if (!well_led || state.Expected != 0) {
-    if (by_character) {
-      if (state.Taken > Count_Last - File.Col) [[unlikely]]
-        Raise_Count_Past_Last("column");
-      File.Col += state.Taken;
-    }
     Raise_At(Failure_Kind::DATA_ERROR, Failure_Reason{"malformed UTF-8"});
   }
   return value;

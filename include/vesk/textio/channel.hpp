@@ -93,9 +93,10 @@ void Flush();
 // sequence that is cut short count when the byte that cuts it comes, so
 // that its line may hold two columns more than its length. A sequence
 // may be split across calls: its bytes still stay on one line. Line and page
-// marks end any sequence. Fields are ASCII and keep their rules. On input,
-// only Get of a char32_t counts a character as one column (text_input.hpp);
-// the other reads count a column for each byte. Chosen by the form key
+// marks end any sequence. Fields are ASCII and keep their rules. Input
+// counts the same way: Get of a char takes a byte and moves Col at a lead
+// byte, Get_Line counts the characters it stores, and Set_Col skips whole
+// characters (text_input.hpp). Chosen by the form key
 // "encoding=utf8" (files.hpp) or by Set_Encoding on any open channel, the
 // standard ones too; Reset keeps it, Form tells only what the form said.
 enum class Encoding : unsigned char { BYTES, UTF8 };
