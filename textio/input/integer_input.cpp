@@ -65,26 +65,6 @@ Literal_Problem Integer_Value(const Literal_Text& Literal, bool& Negative,
   return Literal_Problem::None;
 }
 
-template <typename T>
-Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
-  bool negative = false;
-  std::uint64_t magnitude = 0;
-  const Literal_Problem problem = Integer_Value(Literal, negative, magnitude);
-  if (problem != Literal_Problem::None) return problem;
-  using U = std::make_unsigned_t<T>;
-  constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-  if (!negative || magnitude == 0) {
-    if (magnitude > Max) return Literal_Problem::Above_Range;
-    Item = static_cast<T>(magnitude);
-    return Literal_Problem::None;
-  }
-  // The most negative value's magnitude is one more than the largest value.
-  if (!std::numeric_limits<T>::is_signed || magnitude > Max + 1)
-    return Literal_Problem::Below_Range;
-  Item = static_cast<T>(static_cast<U>(0) - static_cast<U>(magnitude));
-  return Literal_Problem::None;
-}
-
 // A plain literal whose value fits T, read straight
 // from the string; 0 for any other text, which the scanner reads.
 template <typename T>
@@ -107,6 +87,34 @@ template <typename T>
   Item = static_cast<T>(plain.Negative ? static_cast<U>(0) - static_cast<U>(magnitude)
                                        : static_cast<U>(magnitude));
   return plain.Last;
+}
+
+template <typename T>
+Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
+  // A plain literal (of a channel) takes the road of the string's.
+  if (Literal.Plain) {
+    T value{};
+    if (Plain_Integer(std::string_view(Literal.Text, Literal.Length), value) == Literal.Length) {
+      Item = value;
+      return Literal_Problem::None;
+    }
+  }
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  const Literal_Problem problem = Integer_Value(Literal, negative, magnitude);
+  if (problem != Literal_Problem::None) return problem;
+  using U = std::make_unsigned_t<T>;
+  constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  if (!negative || magnitude == 0) {
+    if (magnitude > Max) return Literal_Problem::Above_Range;
+    Item = static_cast<T>(magnitude);
+    return Literal_Problem::None;
+  }
+  // The most negative value's magnitude is one more than the largest value.
+  if (!std::numeric_limits<T>::is_signed || magnitude > Max + 1)
+    return Literal_Problem::Below_Range;
+  Item = static_cast<T>(static_cast<U>(0) - static_cast<U>(magnitude));
+  return Literal_Problem::None;
 }
 
 template <typename T>
