@@ -100,6 +100,27 @@ template <typename T>
   return static_cast<std::size_t>(end - From.data());
 }
 
+// The value of a plain literal's 20 to 38 digits: the first 19, then the
+// rest.
+inline Wide Significand_Of(const Plain_Literal& Plain) noexcept {
+  std::uint64_t head = 0, tail = 0, ten = 1;
+  std::size_t taken = 0;
+  for (const char* p = Plain.First; p != Plain.End && *p != 'E' && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    const auto d = static_cast<std::uint64_t>(*p - '0');
+    if (taken++ < 19) {
+      head = head * 10 + d;
+    } else {
+      tail = tail * 10 + d;
+      ten *= 10;
+    }
+  }
+  Wide w = Multiply_Wide(head, ten);
+  w.Low += tail;
+  w.High += w.Low < tail ? 1 : 0;
+  return w;
+}
+
 // A plain decimal literal within T's range, read straight from the string
 // in the mode that the caller has set; 0 for any other text, which the
 // scanner reads.
@@ -110,6 +131,18 @@ template <typename T>
     // straight to the rounding, without the full reader's split.
     const Plain_Literal plain = Scan_Plain<Literal_Kind::Real>(From);
     if (plain.Last == 0) return 0;
+    // Up to 38 digits make one or two limbs, and most literals are decided
+    // by one estimate from them.
+    if (plain.Digits <= 38) {
+      Wide w{0, plain.Significand};
+      if (plain.Digits > 19) w = Significand_Of(plain);
+      Rounded_Value rounded;
+      if ((w.High | w.Low) != 0 && Round_Short_Decimal<T>(w.High, w.Low, plain.Scale, rounded)) {
+        const T value = Binary_Of<T>(rounded);
+        Item = plain.Negative ? -value : value;
+        return plain.Last;
+      }
+    }
     std::uint8_t digits[Max_Literal];
     std::size_t count = 0;
     for (const char* p = plain.First; p != plain.End && *p != 'E' && *p != 'e'; ++p) {
