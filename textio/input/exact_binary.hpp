@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "textio/input/binary_layout.hpp"
 #include "textio/input/decimal_binary.hpp"
 #include "textio/input/exact_integer.hpp"
 #include "textio/input/literal_scan.hpp"
@@ -155,6 +156,9 @@ template <typename T>
 // The T of a rounded value in range and not zero.
 template <typename T>
 T Binary_Of(const Rounded_Value& Rounded) noexcept {
+  if constexpr (Layout_Known<T>) {
+    return From_Layout<T>(Rounded.High, Rounded.Low, Rounded.Exponent);
+  }
   // Both halves are exact in T, and so is their sum: it has at most P bits.
   T value = static_cast<T>(Rounded.High) * static_cast<T>(18446744073709551616.0L);
   value += static_cast<T>(Rounded.Low);

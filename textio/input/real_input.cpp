@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <version>
@@ -100,24 +101,50 @@ template <typename T>
   return static_cast<std::size_t>(end - From.data());
 }
 
-// The value of a plain literal's 20 to 38 digits: the first 19, then the
-// rest.
-inline Wide Significand_Of(const Plain_Literal& Plain) noexcept {
-  std::uint64_t head = 0, tail = 0, ten = 1;
-  std::size_t taken = 0;
-  for (const char* p = Plain.First; p != Plain.End && *p != 'E' && *p != 'e'; ++p) {
-    if (*p == '.') continue;
-    const auto d = static_cast<std::uint64_t>(*p - '0');
-    if (taken++ < 19) {
-      head = head * 10 + d;
-    } else {
-      tail = tail * 10 + d;
-      ten *= 10;
+// 10^k for k <= 19.
+inline constexpr auto Tens_Of_Limb = [] {
+  struct Table {
+    std::uint64_t Ten[20];
+  } table{};
+  table.Ten[0] = 1;
+  for (int k = 1; k < 20; ++k) table.Ten[k] = table.Ten[k - 1] * 10;
+  return table;
+}();
+
+// The value of Count decimal digits at P, Count <= 19.
+inline std::uint64_t Value_Of_Digits(const char* P, std::size_t Count) noexcept {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; Count >= 8; Count -= 8, P += 8) {
+      std::uint64_t chars;
+      std::memcpy(&chars, P, 8);
+      v = v * 100000000 + Value_Of_Eight(chars);
     }
   }
-  Wide w = Multiply_Wide(head, ten);
-  w.Low += tail;
-  w.High += w.Low < tail ? 1 : 0;
+  for (; Count > 0; --Count, ++P) v = v * 10 + Decimal_Value(*P);
+  return v;
+}
+
+// The value of a plain literal's 20 to 38 digits. The scanner's
+// Significand is that value modulo 2^64; with H, the first 19 digits, and
+// the k after them, the value is H * 10^k + R, R below 10^k < 2^64, so that
+// R is Significand - H * 10^k modulo 2^64.
+inline Wide Significand_Of(const Plain_Literal& Plain) noexcept {
+  constexpr std::size_t Head = 19;
+  const std::size_t whole = Plain.Point != nullptr
+                                ? static_cast<std::size_t>(Plain.Point - 1 - Plain.First)
+                                : Plain.Digits;
+  std::uint64_t head = 0;
+  if (whole >= Head) {
+    head = Value_Of_Digits(Plain.First, Head);
+  } else {
+    head = Value_Of_Digits(Plain.First, whole) * Tens_Of_Limb.Ten[Head - whole] +
+           Value_Of_Digits(Plain.Point, Head - whole);
+  }
+  Wide w = Multiply_Wide(head, Tens_Of_Limb.Ten[Plain.Digits - Head]);
+  const std::uint64_t rest = Plain.Significand - w.Low;
+  w.Low = Plain.Significand;
+  w.High += w.Low < rest ? 1 : 0;
   return w;
 }
 
