@@ -9,6 +9,9 @@
 //   3. otherwise the value lies next to the midpoint between the two
 //      candidates, and an exact comparison of the digits against that
 //      midpoint, in integers on the stack, decides.
+// Before these, a literal of up to 38 digits, in one or two limbs, may be
+// decided by a single estimate with a 128-bit power of ten
+// (Round_Short_Decimal); what it leaves takes the three steps.
 // Internal to textio.
 #pragma once
 

@@ -5,8 +5,9 @@
 // a 128-bit power of five (decimal_product.hpp); what those cannot decide,
 // and the other decimal literals, are rounded by std::from_chars where the
 // standard library has it, else exactly (decimal_rounding.hpp). A plain long
-// double literal goes from its digits straight to the rounding of
-// decimal_binary.hpp, without the full reader's split; based literals, and
+// double literal goes from its digits, in one or two limbs where they are
+// at most 38, straight to the rounding of decimal_binary.hpp, without the
+// full reader's split; based literals, and
 // long doubles, whose from_chars goes through strtold and the C locale where
 // it exists at all, are rounded here.
 #include <bit>
