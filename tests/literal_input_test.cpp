@@ -1441,7 +1441,8 @@ TEST(Real_Literal, LongDoubleOfManyDigitsAgreesWithTheCLibrary) {
         for (std::size_t i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
         if (round == 1) digits[0] = '0';
         if (round == 2) digits[0] = '9', digits[1] = '9', digits[2] = '9';
-        const std::size_t points[] = {0, 1, 19, 20, count - 1, 1 + random() % (count - 1)};
+        const std::size_t points[] = {
+            0, 1, 19, 20, count - 1, 1 + static_cast<std::size_t>(random() % (count - 1))};
         const std::size_t point = std::min(points[round], count - 1);
         std::string text = round == 3 ? "-" : "";
         text += point == 0 ? digits : digits.substr(0, point) + '.' + digits.substr(point);
