@@ -1425,6 +1425,67 @@ TEST(Real_Literal, LongDoubleAgreesWithTheCLibrary) {
   EXPECT_GT(literals.size(), 2000U);
 }
 
+// Significands of 18 to 40 digits, the point anywhere among them or
+// absent, and a leading zero or a sign: values of up to 38 digits are read
+// in one or two limbs, so each digit and the point's place counts. The
+// exponents span typical text and the edges of the range.
+TEST(Real_Literal, LongDoubleOfManyDigitsAgreesWithTheCLibrary) {
+  std::mt19937_64 random(20261220);
+  constexpr int Top = std::numeric_limits<long double>::max_exponent10;
+  const long exponents[] = {0, -30, 30, -Top + 1, -Top + 40, Top - 40, Top - 39, 1 - Top - 20};
+  std::vector<std::string> literals;
+  for (std::size_t count = 18; count <= 40; ++count) {
+    for (const long exponent : exponents) {
+      for (int round = 0; round < 6; ++round) {
+        std::string digits;
+        for (std::size_t i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+        if (round == 1) digits[0] = '0';
+        if (round == 2) digits[0] = '9', digits[1] = '9', digits[2] = '9';
+        const std::size_t points[] = {
+            0, 1, 19, 20, count - 1, 1 + static_cast<std::size_t>(random() % (count - 1))};
+        const std::size_t point = std::min(points[round], count - 1);
+        std::string text = round == 3 ? "-" : "";
+        text += point == 0 ? digits : digits.substr(0, point) + '.' + digits.substr(point);
+        if (point == 0 && round % 2 == 0) text += ".0";
+        literals.push_back(text + 'E' + std::to_string(exponent));
+      }
+    }
+  }
+  // 2^P + 1, + 3, ...: midpoints of at most 38 digits (P is 64 or 113),
+  // ties to even, down and up in turn; with digits after the point, the
+  // power of ten that scales them is not exact.
+  std::string power = "1";
+  for (int i = 0; i < std::numeric_limits<long double>::digits; ++i) {
+    int carry = 0;
+    for (auto c = power.rbegin(); c != power.rend(); ++c) {
+      const int twice = (*c - '0') * 2 + carry;
+      *c = static_cast<char>('0' + twice % 10);
+      carry = twice / 10;
+    }
+    if (carry != 0) power.insert(power.begin(), '1');
+  }
+  std::string odd = test::Plus_One(power);
+  for (int j = 0; j < 4; ++j, odd = test::Plus_One(test::Plus_One(odd))) {
+    const std::string exponent = "E" + std::to_string(odd.size() - 1);
+    literals.push_back(odd);
+    literals.push_back(odd.substr(0, 1) + '.' + odd.substr(1) + exponent);
+    literals.push_back("0." + odd + "E" + std::to_string(odd.size()));
+    literals.push_back(odd + ".0");
+    literals.push_back(odd + "000E-3");
+  }
+  int wrong = 0;
+  for (const std::string& text : literals) {
+    const long double expected = std::strtold(text.c_str(), nullptr);
+    const std::optional<long double> got = Long_Double_Read(text);
+    const bool right = std::isinf(expected) ? !got : got && Hex(*got) == Hex(expected);
+    if (!right && ++wrong <= 10) {
+      ADD_FAILURE() << text << ": strtold " << Hex(expected) << ", Get "
+                    << (got ? Hex(*got) : "DATA_ERROR");
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Written with Fore 2, Aft 8, Exp 3 by the string Put (a 15-character
 // target is Fore 2) and read back: the same bits, for a strided sample of
 // all patterns; an infinity's or NaN's image is no literal.

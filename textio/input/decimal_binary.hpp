@@ -9,6 +9,9 @@
 //   3. otherwise the value lies next to the midpoint between the two
 //      candidates, and an exact comparison of the digits against that
 //      midpoint, in integers on the stack, decides.
+// Before these, a literal of up to 38 digits, in one or two limbs, may be
+// decided by a single estimate with a 128-bit power of ten
+// (Round_Short_Decimal); what it leaves takes the three steps.
 // Internal to textio.
 #pragma once
 
@@ -79,7 +82,8 @@ inline long Limb_Bit_Length(const std::uint64_t* X, std::size_t N) noexcept {
 
 // R[0 .. NA + NB) := A[0 .. NA) * B[0 .. NB), sizes known to the compiler.
 template <std::size_t NA, std::size_t NB>
-void Limb_Multiply(const std::uint64_t* A, const std::uint64_t* B, std::uint64_t* R) noexcept {
+constexpr void Limb_Multiply(const std::uint64_t* A, const std::uint64_t* B,
+                             std::uint64_t* R) noexcept {
   for (std::size_t i = 0; i < NA + NB; ++i) R[i] = 0;
   for (std::size_t i = 0; i < NA; ++i) {
     std::uint64_t carry = 0;
@@ -155,7 +159,7 @@ inline bool Same_Rounding(const Rounded_Value& A, const Rounded_Value& B) noexce
 // 10^S as Ten * 2^Exponent, Ten of 192 bits: Ten * 2^E <= 10^S <
 // (Ten + 5) * 2^E. Two cuts, each below one part in 2^191, make less than
 // four units of Ten's last bit.
-inline void Power_Of_Ten(long S, std::uint64_t (&Ten)[3], long& Exponent) noexcept {
+constexpr void Power_Of_Ten(long S, std::uint64_t (&Ten)[3], long& Exponent) noexcept {
   const long j = S >= 0 ? S / 64 : -((-S + 63) / 64);
   const long k = S - 64 * j;
   const Large_Power_Of_Five& large = Large_Powers_Of_Five[j - Large_Power_First];
@@ -180,6 +184,70 @@ inline void Power_Of_Ten(long S, std::uint64_t (&Ten)[3], long& Exponent) noexce
   }
   const long shift = static_cast<long>(top - 2) * 64 - up;
   Exponent = large.Exponent + shift + S;
+}
+
+// 10^S cut to 128 bits: Ten * 2^Exponent <= 10^S < (Ten + 2) * 2^Exponent,
+// the top two limbs of Power_Of_Ten's.
+struct Power_Of_Ten_128 {
+  std::uint64_t Low, High;
+  long Exponent;
+};
+
+constexpr Power_Of_Ten_128 Power_Of_Ten_Cut(long S) noexcept {
+  std::uint64_t ten[3] = {};
+  long e = 0;
+  Power_Of_Ten(S, ten, e);
+  return {ten[1], ten[2], e + 64};
+}
+
+// The powers of typical text, from a table rather than a product.
+inline constexpr long Common_Ten_First = -96;
+inline constexpr long Common_Ten_Last = 64;
+inline constexpr auto Common_Tens = [] {
+  struct Table {
+    Power_Of_Ten_128 Ten[Common_Ten_Last - Common_Ten_First + 1];
+  } table{};
+  for (long s = Common_Ten_First; s <= Common_Ten_Last; ++s)
+    table.Ten[s - Common_Ten_First] = Power_Of_Ten_Cut(s);
+  return table;
+}();
+
+// W_High * 2^64 + W_Low, not zero and every digit of the literal, times
+// 10^Scale, where that is surely a normal finite T: the estimate W * Ten
+// is below the value by less than 2 W units of its last bit. Where the bits
+// below the kept ones, over that error, stay clear of the half, the
+// estimate rounds as the value does; false otherwise (Round_Decimal
+// decides).
+template <typename T>
+bool Round_Short_Decimal(std::uint64_t W_High, std::uint64_t W_Low, long Scale,
+                         Rounded_Value& Rounded) noexcept {
+  using F = Binary_Format<T>;
+  // W < 2^128 < 10^39: the value lies in [10^Scale, 10^(Scale + 39)).
+  if (Scale < 1 - F::Max_Ten || Scale > F::Max_Ten - 39) return false;
+  const Power_Of_Ten_128 ten = Scale >= Common_Ten_First && Scale <= Common_Ten_Last
+                                   ? Common_Tens.Ten[Scale - Common_Ten_First]
+                                   : Power_Of_Ten_Cut(Scale);
+  const std::uint64_t w[2] = {W_Low, W_High}, t[2] = {ten.Low, ten.High};
+  std::uint64_t lo[4];
+  if (W_High == 0) {
+    Limb_Multiply<1, 2>(w, t, lo);
+    lo[3] = 0;
+  } else {
+    Limb_Multiply<2, 2>(w, t, lo);
+  }
+  // A normal value keeps its top P bits: drop of them go, at least 15.
+  const long drop = Limb_Bit_Length(lo, 4) - F::P;
+  // The 64 bits below the kept ones, and the error in their units: 2 W
+  // units of lo below 2^k of them, and one more for the window's cut.
+  const std::uint64_t window = drop >= 64 ? Limb_Bits_At(lo, 4, drop - 64) : lo[0] << (64 - drop);
+  const long w_bits = W_High != 0 ? 64 + std::bit_width(W_High) : std::bit_width(W_Low);
+  const long k = w_bits + 65 - drop;
+  if (k >= 60) return false;
+  const std::uint64_t error = (k > 0 ? std::uint64_t{1} << k : 1) + 1;
+  constexpr std::uint64_t Half = std::uint64_t{1} << 63;
+  if (window + error >= Half && window <= Half) return false;
+  Rounded = Round_Limbs<T>(lo, 4, ten.Exponent);
+  return true;
 }
 
 // The powers of ten exact in T: 10^k = 5^k * 2^k with 5^k below 2^P, so

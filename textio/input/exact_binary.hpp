@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "textio/input/binary_layout.hpp"
 #include "textio/input/decimal_binary.hpp"
 #include "textio/input/exact_integer.hpp"
 #include "textio/input/literal_scan.hpp"
@@ -152,6 +153,18 @@ template <typename T>
   return {Rounded_Range::In_Range, false, m_high, m_low, drop - s};
 }
 
+// The T of a rounded value in range and not zero.
+template <typename T>
+T Binary_Of(const Rounded_Value& Rounded) noexcept {
+  if constexpr (Layout_Known<T>) {
+    return From_Layout<T>(Rounded.High, Rounded.Low, Rounded.Exponent);
+  }
+  // Both halves are exact in T, and so is their sum: it has at most P bits.
+  T value = static_cast<T>(Rounded.High) * static_cast<T>(18446744073709551616.0L);
+  value += static_cast<T>(Rounded.Low);
+  return std::ldexp(value, static_cast<int>(Rounded.Exponent));
+}
+
 // Item := the nearest T to Digits[0 .. Count) in Base times Base ** Scale,
 // ties to even; zero when it rounds to zero. Overflow when it rounds past
 // the largest finite T, Item unchanged then. Count <= Max_Literal.
@@ -169,10 +182,7 @@ Rounded_Range Round_To_Binary(const std::uint8_t* Digits, std::size_t Count, uns
     Item = T(0);
     return Rounded_Range::In_Range;
   }
-  // Both halves are exact in T, and so is their sum: it has at most P bits.
-  T value = static_cast<T>(rounded.High) * static_cast<T>(18446744073709551616.0L);
-  value += static_cast<T>(rounded.Low);
-  Item = std::ldexp(value, static_cast<int>(rounded.Exponent));
+  Item = Binary_Of<T>(rounded);
   return Rounded_Range::In_Range;
 }
 

@@ -37,6 +37,8 @@ struct Plain_Literal {
   const char* Start = nullptr;
   // Left to another reader (Scan_Plain's Hand_Over).
   bool Long = false;
+  // A real literal's first digit after the point; null without a point.
+  const char* Point = nullptr;
 };
 
 // The value of a decimal digit, or a number above 9 for any other character.
@@ -126,6 +128,7 @@ template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
   const auto integer_digits = static_cast<std::size_t>(p - first);
   std::size_t fraction = 0;
   long exponent = 0;
+  const char* after_point = nullptr;
   if constexpr (Kind == Literal_Kind::Integer) {
     // None, or past 20 (which never make a literal too long).
     if (integer_digits - 1 >= 20) return {};
@@ -135,6 +138,7 @@ template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
     if (p != end && (*p == '_' || *p == '#')) return {};
     if (p != end && *p == '.') {
       const char* const point = ++p;
+      after_point = point;
       if constexpr (Hand_Over) {
         std::uint64_t first_eight = 0;
         std::uint64_t next_eight = 0;
@@ -175,7 +179,8 @@ template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>
           first,
           p,
           start,
-          false};
+          false,
+          after_point};
 }
 
 template <Literal_Kind Kind, bool Long_Numeral = false, bool Hand_Over = false>

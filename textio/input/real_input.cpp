@@ -5,14 +5,16 @@
 // a 128-bit power of five (decimal_product.hpp); what those cannot decide,
 // and the other decimal literals, are rounded by std::from_chars where the
 // standard library has it, else exactly (decimal_rounding.hpp). A plain long
-// double literal goes from its digits straight to the rounding of
-// decimal_binary.hpp, without the full reader's split; based literals, and
+// double literal goes from its digits, in one or two limbs where they are
+// at most 38, straight to the rounding of decimal_binary.hpp, without the
+// full reader's split; based literals, and
 // long doubles, whose from_chars goes through strtold and the C locale where
 // it exists at all, are rounded here.
 #include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <version>
@@ -100,6 +102,53 @@ template <typename T>
   return static_cast<std::size_t>(end - From.data());
 }
 
+// 10^k for k <= 19.
+inline constexpr auto Tens_Of_Limb = [] {
+  struct Table {
+    std::uint64_t Ten[20];
+  } table{};
+  table.Ten[0] = 1;
+  for (int k = 1; k < 20; ++k) table.Ten[k] = table.Ten[k - 1] * 10;
+  return table;
+}();
+
+// The value of Count decimal digits at P, Count <= 19.
+inline std::uint64_t Value_Of_Digits(const char* P, std::size_t Count) noexcept {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; Count >= 8; Count -= 8, P += 8) {
+      std::uint64_t chars;
+      std::memcpy(&chars, P, 8);
+      v = v * 100000000 + Value_Of_Eight(chars);
+    }
+  }
+  for (; Count > 0; --Count, ++P) v = v * 10 + Decimal_Value(*P);
+  return v;
+}
+
+// The value of a plain literal's 20 to 38 digits. The scanner's
+// Significand is that value modulo 2^64; with H, the first 19 digits, and
+// the k after them, the value is H * 10^k + R, R below 10^k < 2^64, so that
+// R is Significand - H * 10^k modulo 2^64.
+inline Wide Significand_Of(const Plain_Literal& Plain) noexcept {
+  constexpr std::size_t Head = 19;
+  const std::size_t whole = Plain.Point != nullptr
+                                ? static_cast<std::size_t>(Plain.Point - 1 - Plain.First)
+                                : Plain.Digits;
+  std::uint64_t head = 0;
+  if (whole >= Head) {
+    head = Value_Of_Digits(Plain.First, Head);
+  } else {
+    head = Value_Of_Digits(Plain.First, whole) * Tens_Of_Limb.Ten[Head - whole] +
+           Value_Of_Digits(Plain.Point, Head - whole);
+  }
+  Wide w = Multiply_Wide(head, Tens_Of_Limb.Ten[Plain.Digits - Head]);
+  const std::uint64_t rest = Plain.Significand - w.Low;
+  w.Low = Plain.Significand;
+  w.High += w.Low < rest ? 1 : 0;
+  return w;
+}
+
 // A plain decimal literal within T's range, read straight from the string
 // in the mode that the caller has set; 0 for any other text, which the
 // scanner reads.
@@ -110,6 +159,18 @@ template <typename T>
     // straight to the rounding, without the full reader's split.
     const Plain_Literal plain = Scan_Plain<Literal_Kind::Real>(From);
     if (plain.Last == 0) return 0;
+    // Up to 38 digits make one or two limbs, and most literals are decided
+    // by one estimate from them.
+    if (plain.Digits <= 38) {
+      Wide w{0, plain.Significand};
+      if (plain.Digits > 19) w = Significand_Of(plain);
+      Rounded_Value rounded;
+      if ((w.High | w.Low) != 0 && Round_Short_Decimal<T>(w.High, w.Low, plain.Scale, rounded)) {
+        const T value = Binary_Of<T>(rounded);
+        Item = plain.Negative ? -value : value;
+        return plain.Last;
+      }
+    }
     std::uint8_t digits[Max_Literal];
     std::size_t count = 0;
     for (const char* p = plain.First; p != plain.End && *p != 'E' && *p != 'e'; ++p) {
