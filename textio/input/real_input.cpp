@@ -171,15 +171,9 @@ template <typename T>
         return plain.Last;
       }
     }
-    std::uint8_t digits[Max_Literal];
-    std::size_t count = 0;
-    for (const char* p = plain.First; p != plain.End && *p != 'E' && *p != 'e'; ++p) {
-      if (*p != '.') digits[count++] = static_cast<std::uint8_t>(*p - '0');
-    }
-    T value{};
-    if (Round_To_Binary(digits, count, 10, plain.Scale, value) != Rounded_Range::In_Range) return 0;
-    Item = plain.Negative ? -value : value;
-    return plain.Last;
+    // Longer literals, and those next to a midpoint, go to the full reader:
+    // a copy of their digits here would sit on the stack beside its own.
+    return 0;
   } else {
     const Plain_Literal plain = Scan_Plain<Literal_Kind::Real, false, Hand_Over>(From);
     if constexpr (Hand_Over) {
