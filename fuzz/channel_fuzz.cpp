@@ -346,7 +346,10 @@ struct Model {
   // only once the write is made.
   void Block(bool current, std::string_view s) {
     Check_Output(current);
-    int c = col, l = line, p = page;
+    // A UTF-8 character under way ends here: its continuation bytes, so far
+    // counted as none, count a column each.
+    const int late = utf8 && !begun.empty() ? static_cast<int>(begun.size()) - 1 : 0;
+    int c = col + late, l = line, p = page;
     for (const char b : s) {
       if (b == '\n') {
         ++l;
