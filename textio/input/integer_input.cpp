@@ -228,16 +228,16 @@ void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last) {
   Get_Integer(From, Item, Last, Check_Location::current());
 }
 
-Parse_Result Parse(std::string_view From, signed char& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, signed char& Item) noexcept {
   return Parse_Integer(From, Item);
 }
-Parse_Result Parse(std::string_view From, unsigned char& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, unsigned char& Item) noexcept {
   return Parse_Integer(From, Item);
 }
-Parse_Result Parse(std::string_view From, short& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, short& Item) noexcept {
   return Parse_Integer(From, Item);
 }
-Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, unsigned short& Item) noexcept {
   return Parse_Integer(From, Item);
 }
 Parse_Result Parse(std::string_view From, int& Item) noexcept {

@@ -52,10 +52,32 @@ void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
 // how far the text was read, the kind of failure Get would raise and why.
 // The shape of std::from_chars:
 //   if (auto read = Parse(text, count)) text.remove_prefix(read.Last);
-Parse_Result Parse(std::string_view From, signed char& Item) noexcept;
-Parse_Result Parse(std::string_view From, unsigned char& Item) noexcept;
-Parse_Result Parse(std::string_view From, short& Item) noexcept;
-Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept;
+namespace detail {
+// The Parse of an 8- or 16-bit type where Short_Decimal reads none.
+Parse_Result Parse_Short(std::string_view From, signed char& Item) noexcept;
+Parse_Result Parse_Short(std::string_view From, unsigned char& Item) noexcept;
+Parse_Result Parse_Short(std::string_view From, short& Item) noexcept;
+Parse_Result Parse_Short(std::string_view From, unsigned short& Item) noexcept;
+// The common text read where Parse is called, as for Get.
+template <typename T>
+inline Parse_Result Parse_Narrow(std::string_view From, T& Item) noexcept {
+  if (const std::size_t last = Short_Decimal(From, Item)) [[likely]]
+    return {last, {}, {}};
+  return Parse_Short(From, Item);
+}
+}  // namespace detail
+inline Parse_Result Parse(std::string_view From, signed char& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, unsigned char& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, short& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
 Parse_Result Parse(std::string_view From, int& Item) noexcept;
 Parse_Result Parse(std::string_view From, unsigned& Item) noexcept;
 Parse_Result Parse(std::string_view From, long& Item) noexcept;
