@@ -21,6 +21,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/real_input.hpp>
 
+#include "textio/input/decimal_binary.hpp"
 #include "textio/input/decimal_product.hpp"
 #include "textio/input/decimal_rounding.hpp"
 #include "textio/input/exact_binary.hpp"
@@ -35,16 +36,8 @@
 namespace vesk::textio::detail {
 namespace {
 
-// Whether the unit rounds each float and double operation to its type, as
-// the exact products below need; not so on an x87 unit without SSE.
-inline constexpr bool Rounds_To_Type = FLT_EVAL_METHOD == 0;
-
-// The powers of ten exact in double: 5^22 < 2^53.
-inline constexpr double Powers_Of_Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 static_assert(std::numeric_limits<double>::digits == 53 &&
-              std::numeric_limits<float>::digits == 24);
+              std::numeric_limits<float>::digits == 24 && Exact_Tens<double> == 22);
 
 // Where the significand and 10^Scale are both exact in double, their
 // product or quotient, rounded once by the unit, is the nearest double. A
@@ -53,18 +46,19 @@ static_assert(std::numeric_limits<double>::digits == 53 &&
 // may lie to either side; those, and all others, go to from_chars.
 template <typename T>
 bool Exact_Product(const Plain_Literal& Plain, T& Value) noexcept {
-  if constexpr (!Rounds_To_Type) {
+  // Not on an x87 unit without SSE, which rounds to a wider format first.
+  if constexpr (!Rounds_In_Unit<double>) {
     return false;
   } else {
     constexpr std::uint64_t Exact_Significand = std::uint64_t{1} << 53;
-    constexpr long Exact_Powers = 22;
+    constexpr long Exact_Powers = Exact_Tens<double>;
     if (Plain.Digits > 19 || Plain.Significand > Exact_Significand || Plain.Scale < -Exact_Powers ||
         Plain.Scale > Exact_Powers)
       return false;
     // Below 2^63, as a signed value: one conversion instruction.
     const auto m = static_cast<double>(static_cast<std::int64_t>(Plain.Significand));
-    const double value =
-        Plain.Scale < 0 ? m / Powers_Of_Ten[-Plain.Scale] : m * Powers_Of_Ten[Plain.Scale];
+    const double value = Plain.Scale < 0 ? m / Tens_In<double>.Ten[-Plain.Scale]
+                                         : m * Tens_In<double>.Ten[Plain.Scale];
     if constexpr (std::is_same_v<T, float>) {
       // Between 10^-22 and 2^53 * 10^22, a float is a double whose low 29
       // significand bits are zeros; halfway, they are 1 and 28 zeros.

@@ -103,6 +103,7 @@ enum class Encoding : unsigned char { BYTES, UTF8 };
 // CONSTRAINT_ERROR for a value outside the enumeration; STATUS_ERROR when
 // File is null. A sequence under way when the encoding changes is over.
 void Set_Encoding(File_Type File, Encoding To);
+// STATUS_ERROR when File is null.
 Encoding Encoding_Of(File_Type File);
 
 void Set_Output(File_Type File);
