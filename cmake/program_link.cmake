@@ -8,7 +8,8 @@
 # the library's own clean-up frames. A static libgcc beside a dynamic libc
 # has two unwinders, and such a throw aborts.
 #
-# The sanitizers' runtimes need the dynamic loader: those builds link as usual.
+# The sanitizers' runtimes need the dynamic loader, and a build of shared
+# libraries is linked against them: those builds link as usual.
 # A static PIE is a Linux form; other systems link as their toolchain file says
 # (Windows: -static).
 include(CheckLinkerFlag)
@@ -17,7 +18,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 function(vesk_link_program target)
-  if(VESK_SANITIZE OR VESK_TSAN OR NOT VESK_LINKER_HAS_STATIC_PIE)
+  if(VESK_SANITIZE OR VESK_TSAN OR BUILD_SHARED_LIBS OR NOT VESK_LINKER_HAS_STATIC_PIE)
     return()
   endif()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
