@@ -61,8 +61,9 @@ for dir in $consumer_includes; do
 done
 [[ ! -e $work/subproject/vesk/app/vesk ]] || { echo "the subproject built the program" >&2; exit 1; }
 
-# Without CMake, through pkg-config.
-PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --exists vesk
+# Without CMake, through pkg-config, from the build's libdir.
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
+PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --exists vesk
 c++ -std=c++20 "$here/main.cpp" -o "$work/pkg-config-consumer" \
-  $(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs vesk)
+  $(PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --cflags --libs vesk)
 check pkg-config "$work/pkg-config-consumer"
