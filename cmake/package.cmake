@@ -21,11 +21,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}.
- The same bytes on every platform: integer fields in any base from 2 to 16,
- real fields with correctly rounded digits from 80-bit arithmetic,
- enumeration fields, line and page counters and bounded lines, on standard
- channels, streams and named files; every field read back, reals rounded
- once to nearest.")
+# The first line of the package's description is the summary above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The same bytes on every platform: integer fields in any base from 2 to 16,
+real fields with correctly rounded digits from 80-bit arithmetic,
+enumeration fields, line and page counters and bounded lines, on standard
+channels, streams and named files; every field read back, reals rounded
+once to nearest.")
 
 include(CPack)

@@ -65,7 +65,8 @@ with_find_package() {  # with_find_package NAME PREFIX
 }
 
 cmake --install "$build" --prefix "$work/install/usr" >/dev/null
-with_pkg_config "install under <dir>/usr, libdir $libdir" "$work/install/usr"
+echo "install under <dir>/usr, libdir $libdir"
+with_pkg_config install-pkg-config "$work/install/usr"
 
 debs=("$build"/packages/*.deb)
 tars=("$build"/packages/*.tar.gz)
@@ -80,12 +81,11 @@ for file in include/vesk/textio.hpp "$libdir/cmake/vesk/vesk-config.cmake" \
   [[ -f $work/deb/usr/$file ]] || fail "the .deb lacks /usr/$file"
 done
 if [[ $shared == ON ]]; then
-  compgen -G "$work/deb/usr/$libdir/libvesk_textio.so.*" >/dev/null ||
-    fail "the .deb lacks the shared libvesk_textio"
+  [[ -e $work/deb/usr/$libdir/libvesk_textio.so ]] || fail "the .deb lacks the shared libvesk_textio"
 fi
-with_find_package "deb, find_package" "$work/deb/usr"
-with_pkg_config "deb, pkg-config" "$work/deb/usr"
+with_find_package deb-find-package "$work/deb/usr"
+with_pkg_config deb-pkg-config "$work/deb/usr"
 
 mkdir "$work/tar"
 tar -xzf "${tars[0]}" -C "$work/tar"
-with_pkg_config "tar.gz, pkg-config" "$(find "$work/tar" -mindepth 1 -maxdepth 1 -type d)"
+with_pkg_config tar-pkg-config "$(find "$work/tar" -mindepth 1 -maxdepth 1 -type d)"
