@@ -43,6 +43,7 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 else()
   # The path from <prefix>/<libdir>/pkgconfig back up to <prefix>.
   file(RELATIVE_PATH vesk_pc_up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" vesk_pc_up "${vesk_pc_up}")
   set(vesk_pc_prefix "\${pcfiledir}/${vesk_pc_up}")
 endif()
 vesk_pc_dir(vesk_pc_libdir "${CMAKE_INSTALL_LIBDIR}")
