@@ -68,10 +68,14 @@ cmake --install "$build" --prefix "$work/install/usr" >/dev/null
 echo "install under <dir>/usr, libdir $libdir"
 with_pkg_config install-pkg-config "$work/install/usr"
 
-debs=("$build"/packages/*.deb)
-tars=("$build"/packages/*.tar.gz)
-((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "not one .deb in $build/packages"
-((${#tars[@]} == 1)) && [[ -f ${tars[0]} ]] || fail "not one .tar.gz in $build/packages"
+# The packages of this version (an earlier one may lie beside them).
+version="$(cache_value CMAKE_PROJECT_VERSION)"
+debs=("$build"/packages/vesk_"$version"_*.deb)
+tars=("$build"/packages/vesk-"$version"-*.tar.gz)
+for found in "${debs[0]}" "${tars[0]}"; do
+  [[ -f $found ]] || fail "no $(basename "$found") in $build/packages"
+done
+((${#debs[@]} == 1 && ${#tars[@]} == 1)) || fail "more than one package of $version in $build/packages"
 
 echo "$(basename "${debs[0]}"): $(dpkg-deb -f "${debs[0]}" Package Version Depends | tr '\n' ' ')"
 dpkg-deb -x "${debs[0]}" "$work/deb"
