@@ -1,5 +1,7 @@
 // Write fields to a file, read them back, and handle the failures on the
 // way: a word where a number should be, and a file that is not there.
+#include <cstddef>
+#include <string_view>
 #include <vesk/textio.hpp>
 
 int main() {
