@@ -379,7 +379,7 @@ def main():
     parser.add_argument("--include", default=os.path.join(root, "include"),
                         help="the source include folder")
     parser.add_argument("--version-header", default=os.path.join(root, "cmake", "version.hpp.in"),
-                        help="the generated vesk/version.hpp (or its template)")
+                        help="the generated vesk/version.hpp (or its template); empty for none")
     parser.add_argument("--file-set", action="append", default=[],
                         help="BASE_DIRS|FILES of an installed file set, each a ;-list; repeatable")
     args = parser.parse_args()
@@ -391,7 +391,8 @@ def main():
             if name.endswith(".hpp"):
                 path = os.path.join(folder, name)
                 headers[os.path.relpath(path, args.include).replace(os.sep, "/")] = path
-    headers.setdefault("vesk/version.hpp", args.version_header)
+    if args.version_header:
+        headers.setdefault("vesk/version.hpp", args.version_header)
 
     problems = []
     installed = set()
@@ -416,11 +417,13 @@ def main():
     reference = os.path.relpath(args.reference, root) if args.reference.startswith(root) else args.reference
 
     names = 0
+    distinct = set()
     for include in sorted(headers):
         if include not in paths:
             problems.append(f"header <{include}> is not named in {reference}")
         for kind, name, place in public_names(headers[include], include):
             names += 1
+            distinct.add(name)
             if name.split("::")[-1] not in words:
                 problems.append(f"{kind} {name} ({place}) is not named in {reference}")
 
@@ -429,8 +432,8 @@ def main():
         for problem in problems:
             print("  " + problem)
         return 1
-    print(f"{reference} names all {len(headers)} installed headers and {names} public names "
-          "(functions, types, constants, macros)")
+    print(f"{reference} names all {len(headers)} installed headers and the {len(distinct)} "
+          f"public names of their {names} declarations (functions, types, constants, macros)")
     return 0
 
 
