@@ -227,8 +227,12 @@ def public_names(path, display):
             return
         if head == "concept":
             return
-        if head in ("class", "struct", "union") and len(words) >= 2:
-            record("type", words[1], statement[1][1])
+        if head in ("class", "struct", "union", "enum"):
+            # A declaration of a type that is defined elsewhere.
+            names = [(w, line) for w, line in statement[1:]
+                     if WORD.fullmatch(w) and w not in ("class", "struct")]
+            if names:
+                record("type", *names[0])
             return
         # Parentheses at depth 0 before any '=': a function's parameters.
         depth = 0
