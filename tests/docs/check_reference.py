@@ -293,6 +293,10 @@ def public_names(path, display):
                 scopes.append(Scope("other"))
                 k += 1
                 continue
+            while (len(statement) >= 2 and statement[0][0] in ("public", "private", "protected")
+                   and statement[1][0] == ":" and scopes):
+                scopes[-1].access = statement[0][0]
+                statement = statement[2:]
             core = skip_template_head(statement)
             words = [w for w, _ in core]
             paren = 0
