@@ -22,6 +22,7 @@
 #include "tests/real_reference.hpp"
 #include "tests/sink_channel.hpp"
 #include "textio/real/real_image.hpp"
+#include "textio/runs.hpp"
 #if defined(__x86_64__) || defined(__i386__)
 #include "textio/real/hardware_extended.hpp"
 #endif
@@ -174,6 +175,21 @@ TEST(Set_Image_Real, LongestImages) {
   // 10^255 times the smallest subnormal has 211 digits, 18 from the value.
   EXPECT_EQ(Image(Smallest, 2, 255, 0),
             " 0." + std::string(44, '0') + "140129846432481707" + std::string(193, '0'));
+}
+
+// The builders' moves within one image, in both directions and by every
+// length that takes its own branch, against memmove.
+TEST(Set_Image_Real, MovesOfCharactersMayOverlapEitherWay) {
+  for (int n = 0; n <= 20; ++n) {
+    for (int shift = -4; shift <= 4; ++shift) {
+      char moved[32], expected[32];
+      for (int i = 0; i < 32; ++i) moved[i] = expected[i] = static_cast<char>('a' + i % 26);
+      detail::Move_Chars(moved + 6 + shift, moved + 6, n);
+      std::memmove(expected + 6 + shift, expected + 6, static_cast<std::size_t>(n));
+      EXPECT_EQ(std::string(moved, 32), std::string(expected, 32))
+          << n << " characters moved by " << shift;
+    }
+  }
 }
 
 struct String_Case {
