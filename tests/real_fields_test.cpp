@@ -21,6 +21,7 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/real_reference.hpp"
 #include "tests/sink_channel.hpp"
+#include "textio/real/extended_value.hpp"
 #include "textio/real/real_image.hpp"
 #include "textio/runs.hpp"
 #if defined(__x86_64__) || defined(__i386__)
@@ -573,6 +574,13 @@ TEST(Hardware_Extended, EachOperationRoundsLikeTheModel) {
       EXPECT_EQ(x.Plus_Half().Truncated(), R::Of(v).Times_Power(k).Plus_Half().Truncated())
           << Hex(v) << " times 10^" << k << " plus one half";
     }
+  }
+  // The top of the range below 2^63, by 64-bit significands (all ones is
+  // 2^63 - 1/2, which rounds to nearest out of the unit's integers).
+  for (const std::uint64_t significand :
+       {~std::uint64_t{0}, ~std::uint64_t{1}, ~std::uint64_t{2}, std::uint64_t{1} << 63}) {
+    const detail::Extended_Value e{significand, detail::Extended_Bias + 62, false};
+    EXPECT_EQ(H::Of(e).Truncated(), significand >> 1) << std::hex << significand;
   }
 }
 
