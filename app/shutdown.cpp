@@ -17,10 +17,6 @@ void Register_Shutdown_Action(Shutdown_Action& action) noexcept {
   Global_Final_List = &action;
 }
 
-bool Runtime_Finalized() noexcept {
-  return Finalized;
-}
-
 void Shutdown() {
   if (Finalized) return;
   // Set before any action runs, so that a failing shutdown never starts again.
@@ -54,7 +50,7 @@ void Raise_From_Finalize(Shutdown_Action* rest, const Failure& stopped) {
   if (!first.Message().empty()) Raise(Failure_Kind::PROGRAM_ERROR, first.Message());
 
   // "exception " + full name + " raised during finalization": at most
-  // 10 + 31 + 26 = 67 characters.
+  // 10 + 31 + 27 = 68 characters, well within a message's Max_Message.
   constexpr std::string_view before = "exception ";
   constexpr std::string_view after = " raised during finalization";
   char text[Failure::Max_Message];

@@ -29,6 +29,4 @@ void Finalize_Global_List();
 // PROGRAM_ERROR for `stopped`, the failure that ended the walk.
 [[noreturn]] void Raise_From_Finalize(Shutdown_Action* rest, const Failure& stopped);
 
-bool Runtime_Finalized() noexcept;
-
 }  // namespace vesk::app

@@ -21,7 +21,9 @@
 #include "tests/failure_expectations.hpp"
 #include "tests/real_reference.hpp"
 #include "tests/sink_channel.hpp"
+#include "textio/real/extended_value.hpp"
 #include "textio/real/real_image.hpp"
+#include "textio/runs.hpp"
 #if defined(__x86_64__) || defined(__i386__)
 #include "textio/real/hardware_extended.hpp"
 #endif
@@ -174,6 +176,21 @@ TEST(Set_Image_Real, LongestImages) {
   // 10^255 times the smallest subnormal has 211 digits, 18 from the value.
   EXPECT_EQ(Image(Smallest, 2, 255, 0),
             " 0." + std::string(44, '0') + "140129846432481707" + std::string(193, '0'));
+}
+
+// The builders' moves within one image, in both directions and by every
+// length that takes its own branch, against memmove.
+TEST(Set_Image_Real, MovesOfCharactersMayOverlapEitherWay) {
+  for (int n = 0; n <= 20; ++n) {
+    for (int shift = -4; shift <= 4; ++shift) {
+      char moved[32], expected[32];
+      for (int i = 0; i < 32; ++i) moved[i] = expected[i] = static_cast<char>('a' + i % 26);
+      detail::Move_Chars(moved + 6 + shift, moved + 6, n);
+      std::memmove(expected + 6 + shift, expected + 6, static_cast<std::size_t>(n));
+      EXPECT_EQ(std::string(moved, 32), std::string(expected, 32))
+          << n << " characters moved by " << shift;
+    }
+  }
 }
 
 struct String_Case {
@@ -557,6 +574,13 @@ TEST(Hardware_Extended, EachOperationRoundsLikeTheModel) {
       EXPECT_EQ(x.Plus_Half().Truncated(), R::Of(v).Times_Power(k).Plus_Half().Truncated())
           << Hex(v) << " times 10^" << k << " plus one half";
     }
+  }
+  // The top of the range below 2^63, by 64-bit significands (all ones is
+  // 2^63 - 1/2, which rounds to nearest out of the unit's integers).
+  for (const std::uint64_t significand :
+       {~std::uint64_t{0}, ~std::uint64_t{1}, ~std::uint64_t{2}, std::uint64_t{1} << 63}) {
+    const detail::Extended_Value e{significand, detail::Extended_Bias + 62, false};
+    EXPECT_EQ(H::Of(e).Truncated(), significand >> 1) << std::hex << significand;
   }
 }
 

@@ -141,7 +141,7 @@ std::string Difference(const Extended_Value& x, Fields fields) {
   if (!same(fields(a.Plus_Half()), m.Plus_Half().Fields())) {
     return differ("Plus_Half", 0, fields(a.Plus_Half()), m.Plus_Half().Fields());
   }
-  if (x.Biased_Exponent < vesk::textio::detail::Extended_Bias + 62 &&
+  if (x.Biased_Exponent < vesk::textio::detail::Extended_Bias + 63 &&
       a.Truncated() != m.Truncated()) {
     return differ("Truncated", 0, {a.Truncated(), 0, false}, {m.Truncated(), 0, false});
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -213,6 +214,29 @@ const Reading_Case reading_cases[] = {
     {"set_line past the end", "a\n", "N", "!END_ERROR"},
 };
 
+// A case's test name: its words run together, each capitalised, with
+// what is not a letter or a digit left out ("set_col at the column" is
+// SetColAtTheColumn).
+std::string Case_Name(std::string_view what) {
+  std::string name;
+  bool word_start = true;
+  for (const char c : what) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || (c >= '0' && c <= '9')) {
+      name += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      word_start = false;
+    } else if (c != '\'') {
+      word_start = true;
+    }
+  }
+  return name;
+}
+
+// What a failing case prints of itself.
+void PrintTo(const Reading_Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class Reading : public testing::TestWithParam<Reading_Case> {};
 
 TEST_P(Reading, SeesWhatTheFileHolds) {
@@ -254,7 +278,10 @@ TEST_P(Reading, SeesWhatASmallBufferHolds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases));
+INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(reading_cases),
+                         [](const testing::TestParamInfo<Reading_Case>& info) {
+                           return Case_Name(info.param.what);
+                         });
 
 // The same on a named file that holds the text as this platform's text files
 // store it (13 10 for each line mark on Windows), with each buffering:
@@ -278,7 +305,11 @@ TEST_P(Reading_Stored, SeesWhatTheFileHolds) {
 INSTANTIATE_TEST_SUITE_P(Cases, Reading_Stored,
                          testing::Combine(testing::ValuesIn(reading_cases),
                                           testing::Values("buffering=none", "buffering=line",
-                                                          "buffering=full")));
+                                                          "buffering=full")),
+                         [](const testing::TestParamInfo<Reading_Stored::ParamType>& info) {
+                           return Case_Name(std::get<0>(info.param).what) + "_" +
+                                  Case_Name(std::get<1>(info.param));
+                         });
 
 // Between two operations the stream stands where the channel does: what
 // an operation only looked at is still in the stream for the C library's

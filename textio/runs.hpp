@@ -29,9 +29,8 @@ inline void Fill_Chars(char* to, char c, int n) noexcept {
   }
 }
 
-// The same for a move. When `to` lies before `from`, every source character
-// is read before a store can reach it: a move to the left within one buffer
-// is safe.
+// The same for a move, like memmove: every branch reads all its source
+// characters before it stores any, so the runs may overlap either way.
 inline void Move_Chars(char* to, const char* from, int n) noexcept {
   if (n > 16) {
     std::memmove(to, from, static_cast<std::size_t>(n));
@@ -48,9 +47,10 @@ inline void Move_Chars(char* to, const char* from, int n) noexcept {
     std::memcpy(to, &head, 4);
     std::memcpy(to + n - 4, &tail, 4);
   } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
   }
 }
 

@@ -146,6 +146,10 @@ extern "C" {
 // aligns the stack and calls the raise with the handler's four arguments.
 void Vesk_Fault_Trampoline();
 
+// Called from the trampoline's code alone, so external under its plain name.
+[[noreturn]] void Vesk_Raise_Fault(std::uint64_t kind, const char* message, std::size_t length,
+                                   std::uint64_t after_stack_overflow);
+
 [[noreturn]] void Vesk_Raise_Fault(std::uint64_t kind, const char* message, std::size_t length,
                                    std::uint64_t after_stack_overflow) {
   // The stack below is no frame's any more: put back the guard page that the

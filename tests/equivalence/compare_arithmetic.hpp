@@ -137,8 +137,8 @@ inline std::string Compare_Operations(const Extended_Value& x) {
   const Extended_Value hard_sum = Fields_Of(h.Plus_Half().Value());
   const Extended_Value soft_sum = s.Plus_Half().Fields();
   if (!Same_Fields(hard_sum, soft_sum)) return differ("Plus_Half", 0, hard_sum, soft_sum);
-  // The unit's truncation takes values below 2^62.
-  if (x.Biased_Exponent < textio::detail::Extended_Bias + 62 && h.Truncated() != s.Truncated()) {
+  // The unit's truncation takes values below 2^63.
+  if (x.Biased_Exponent < textio::detail::Extended_Bias + 63 && h.Truncated() != s.Truncated()) {
     return differ("Truncated", 0, {h.Truncated(), 0, false}, {s.Truncated(), 0, false});
   }
   return {};

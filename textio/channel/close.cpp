@@ -6,7 +6,6 @@
 #include "textio/channel/close_report.hpp"
 #include "textio/channel/file_layer.hpp"
 #include "textio/channel/open_files.hpp"
-#include "textio/channel/platform/file_system.hpp"
 
 namespace vesk::textio {
 

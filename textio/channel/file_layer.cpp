@@ -171,23 +171,6 @@ void Take_Deferred_Buffer(Text_AFCB& File) {
     Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
 }
 
-// A stream whose buffering cannot be set would hold back or interleave what
-// the channel promises to write as it goes: refused, not ignored.
-void Make_Unbuffered(Text_AFCB& File) {
-  if (std::setvbuf(File.Stream, nullptr, _IONBF, 0) != 0)
-    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
-}
-
-void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
-  if (std::setvbuf(File.Stream, nullptr, _IOLBF, Buffer_Size) != 0)
-    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
-}
-
-void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size) {
-  if (std::setvbuf(File.Stream, nullptr, _IOFBF, Buffer_Size) != 0)
-    Raise_At(Failure_Kind::USE_ERROR, Failure_Reason{"buffering cannot be set"});
-}
-
 void Raise_Not_Open(Check_Location Where) {
   Raise_At(Failure_Kind::STATUS_ERROR, Failure_Reason{"not open"}, {}, Where);
 }

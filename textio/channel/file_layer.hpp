@@ -186,10 +186,6 @@ struct First_Close_Failure {
 // is refused is closed without it. The first failure is kept in First.
 void Close_All(First_Close_Failure& First);
 
-void Make_Unbuffered(Text_AFCB& File);
-void Make_Line_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
-void Make_Buffered(Text_AFCB& File, std::size_t Buffer_Size);
-
 // Whether the stream's descriptor is a regular file.
 bool Is_Regular_Stream(std::FILE* Stream) noexcept;
 

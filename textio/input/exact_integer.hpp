@@ -19,7 +19,6 @@ class Exact_Integer {
  public:
   static constexpr std::size_t Limbs = (Bits + 31) / 32;
 
-  std::size_t Size() const noexcept { return size_; }
   bool Is_Zero() const noexcept { return size_ == 0; }
 
   void Set(std::uint32_t V) noexcept {
@@ -52,19 +51,6 @@ class Exact_Integer {
     std::size_t n = (size_ - 1) * 32;
     for (std::uint32_t top = limb_[size_ - 1]; top != 0; top >>= 1) ++n;
     return n;
-  }
-
-  bool Bit(std::size_t I) const noexcept {
-    return I / 32 < size_ && ((limb_[I / 32] >> (I % 32)) & 1) != 0;
-  }
-
-  // Whether any bit below I is set.
-  bool Any_Below(std::size_t I) const noexcept {
-    for (std::size_t k = 0; k < I / 32 && k < size_; ++k) {
-      if (limb_[k] != 0) return true;
-    }
-    if (I / 32 >= size_ || I % 32 == 0) return false;
-    return (limb_[I / 32] & ((std::uint32_t{1} << (I % 32)) - 1)) != 0;
   }
 
   void Shift_Left(std::size_t N) noexcept {

@@ -20,6 +20,7 @@ using detail::Selected;
 using detail::Take_Char;
 
 namespace detail {
+namespace {
 
 // A character after any marks; nothing is taken at the end of the file.
 char Get_Char(Text_AFCB& File) {
@@ -48,6 +49,8 @@ void Skip_Lines(Text_AFCB& File, Count Spacing) {
     Pass_Line_End(File);
   }
 }
+
+}  // namespace
 
 void Skip_To_Col(Text_AFCB& File, Count To) {
   if (To == File.Col && File.Utf8.Expected == 0) return;

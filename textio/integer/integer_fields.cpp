@@ -65,8 +65,6 @@ void Put_String(std::span<char> To, V Item, Number_Base Base) {
   std::memcpy(To.data() + Blanks, S, static_cast<std::size_t>(P));
 }
 
-}  // namespace
-
 // The named steps behind the signed forms.
 void Put_Int(File_Type File, std::int32_t Item, Field Width, Number_Base Base) {
   Put_Field(File, Item, Width, Base);
@@ -80,6 +78,8 @@ void Puts_Int(std::span<char> To, std::int32_t Item, Number_Base Base) {
 void Puts_LLI(std::span<char> To, std::int64_t Item, Number_Base Base) {
   Put_String(To, Item, Base);
 }
+
+}  // namespace
 
 }  // namespace vesk::textio::detail
 

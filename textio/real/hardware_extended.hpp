@@ -50,7 +50,7 @@ class Hardware_Extended {
   Hardware_Extended Plus_Half() const noexcept { return Hardware_Extended(value_ + 0.5L); }
   bool Below_Power(int k) const noexcept { return value_ < static_cast<long double>(Powers[k]); }
 
-  // x < 2^62. A long double -> integer conversion would make the compiler
+  // x < 2^63. A long double -> integer conversion would make the compiler
   // switch the rounding mode around the store, and reading the bits would
   // store the 80-bit value, which the unit does slowly; instead fistp
   // stores x rounded to nearest (the mode that Set_Mode sets), and one less
@@ -62,7 +62,9 @@ class Hardware_Extended {
     // same integer, and the difference is exact. It is computed beside the
     // store, not before it.
     const long double rounded = (value_ + 0x1p63L) - 0x1p63L;
-    return static_cast<std::uint64_t>(n - (rounded > value_));
+    // 2^63 - 1/2 rounds to 2^63, out of range: the masked store gives the
+    // integer indefinite, 2^63 as unsigned, and one less is right again.
+    return static_cast<std::uint64_t>(n) - (rounded > value_);
   }
 
   long double Value() const noexcept { return value_; }
