@@ -32,6 +32,15 @@ constexpr bool Sanitized = false;
 constexpr bool Sanitized = false;
 #endif
 
+// Under qemu the x87 unit is itself emulated, slowly, and under wine the
+// samples repeat the Linux build's; the full samples run on x86-64 Linux, and
+// a tenth of them serves the other builds.
+#if defined(VESK_EMULATED)
+constexpr int Sample_Divisor = 10;
+#else
+constexpr int Sample_Divisor = 1;
+#endif
+
 std::uint32_t Bits_Of(float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -136,7 +145,7 @@ TEST(Extended_Equivalence, EdgeFamiliesGiveTheSameImages) {
 
 TEST(Extended_Equivalence, StridedSampleGivesTheSameImages) {
   // A prime stride visits every exponent and a spread of significands.
-  const std::uint64_t stride = Sanitized ? 65'521 : 1'021;
+  const std::uint64_t stride = Sanitized ? 65'521 : Sample_Divisor == 1 ? 1'021 : 10'223;
   Comparison<float> comparison;
   for (std::uint64_t pattern = 12'345; pattern < (std::uint64_t{1} << 32); pattern += stride) {
     comparison.Check("strided sample", std::bit_cast<float>(static_cast<std::uint32_t>(pattern)));
@@ -148,7 +157,7 @@ TEST(Extended_Equivalence, StridedSampleGivesTheSameImages) {
 TEST(Extended_Equivalence, RandomDoublesGiveTheSameImages) {
   std::mt19937_64 random(1074);
   Comparison<double> comparison;
-  const int count = Sanitized ? 20'000 : 1'000'000;
+  const int count = Sanitized ? 20'000 : 1'000'000 / Sample_Divisor;
   for (int i = 0; i < count; ++i) {
     comparison.Check("random doubles", Random_Double(random), static_cast<std::size_t>(i) * 3, 3);
   }
@@ -159,7 +168,7 @@ TEST(Extended_Equivalence, RandomDoublesGiveTheSameImages) {
 TEST(Extended_Equivalence, RandomExtendedPatternsGiveTheSameImages) {
   std::mt19937_64 random(16445);
   Comparison<long double> comparison;
-  const int count = Sanitized ? 10'000 : 250'000;
+  const int count = Sanitized ? 10'000 : 250'000 / Sample_Divisor;
   for (int i = 0; i < count; ++i) {
     comparison.Check("random 80-bit patterns", Random_Long_Double(random),
                      static_cast<std::size_t>(i) * 3, 3);

@@ -10,7 +10,9 @@ namespace {
 
 TEST(GlobalLock, IsReentrantAndExcludesOtherThreads) {
   constexpr int Threads = 8;
-  constexpr int Rounds = 20000;
+  // The yield between the read and the write makes a lost update all but
+  // certain at the first overlap, so a few thousand rounds show a fault.
+  constexpr int Rounds = 2000;
   long counter = 0;  // guarded by the lock alone
   std::vector<std::thread> threads;
   for (int t = 0; t < Threads; ++t) {
