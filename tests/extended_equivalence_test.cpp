@@ -20,10 +20,12 @@ namespace {
 
 using namespace vesk::equivalence;
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' builds (threads' too: these samples run on one) check the
+// code paths on a small sample; the plain build checks the values.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool Sanitized = true;
 #else
 constexpr bool Sanitized = false;
