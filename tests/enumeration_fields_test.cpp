@@ -388,6 +388,14 @@ TEST(Enumeration_Get, AnIdentifierLongerThanEveryNameNamesNothing) {
   File_Type file = test::Open_Input(std::string(255, 'A'));
   EXPECT_EQ(Get_Name(file, names), 0U);
   Close(file);
+  // A name of more than 255 characters stands for nothing, read whole or not.
+  const std::string long_name(256, 'a');
+  const std::string_view long_names[] = {long_name};
+  std::size_t index = 7;
+  EXPECT_FALSE(Parse_Name(long_name, long_names, index));
+  file = test::Open_Input(long_name);
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { (void)Get_Name(file, long_names); }), K::DATA_ERROR));
+  Close(file);
 }
 
 TEST(Enumeration_Heap, NothingIsAllocatedOnThePathsNorByTheirFailures) {

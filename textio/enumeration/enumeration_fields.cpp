@@ -29,11 +29,13 @@ void Copy_Name(char* To, std::string_view Name, Type_Set Set) noexcept {
     std::transform(Name.begin(), Name.end(), To, Lower);
 }
 
-// The index of the name Identifier stands for, or No_Value.
+// The index of the name Identifier stands for, or No_Value. A name longer
+// than Max_Name stands for nothing, as a channel keeps no more of what it
+// reads.
 Identifier_Problem Find_Name(std::span<const std::string_view> Names, std::string_view Identifier,
                              std::size_t& Index) noexcept {
   for (std::size_t i = 0; i < Names.size(); ++i) {
-    if (Same_Name(Names[i], Identifier)) {
+    if (Names[i].size() <= Max_Name && Same_Name(Names[i], Identifier)) {
       Index = i;
       return Identifier_Problem::None;
     }

@@ -67,6 +67,7 @@ VESK_TEXTIO_API Parse_Result Parse(std::string_view From, long& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, unsigned long& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, long long& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, unsigned long long& Item) noexcept;
+
 namespace detail {
 // The type an integer type of another name is read as: long long as
 // std::int64_t where that is long, short as std::int32_t.
@@ -156,6 +157,10 @@ T Narrowed(W Value, Check_Location Where = Check_Location::current()) {
 
 }  // namespace detail
 
+// The other integer types, as the forms above and with their failures: a
+// value that the type cannot hold is DATA_ERROR in the type's words ("past
+// the largest short"; from a channel, one past the 32-bit range in those of
+// the 32-bit type).
 template <detail::Narrow_Integer_Item T>
 void Get(File_Type File, T& Item, Field Width = 0) {
   detail::Read_As<T> value;
@@ -186,10 +191,6 @@ inline void Get(std::string_view From, T& Item, std::size_t& Last) {
     Last = result.Last;
   }
 }
-
-// The other integer types, as the forms above with the same failures: a
-// value that the type cannot hold is DATA_ERROR, with the type's words
-// ("past the largest short").
 
 // The string form's mistakes, refused with a word on why instead of a list of
 // every overload: no Last, or a width (as on a channel) where Last goes.
