@@ -33,9 +33,9 @@ VESK_TEXTIO_API void Put(float Item, Field Fore = Default_Fore, Field Aft = Defa
 VESK_TEXTIO_API void Put(std::span<char> To, float Item, Field Aft = Default_Aft,
                          Field Exp = Default_Exp);
 
-// The same for double and long double, with the same failures. Every value is written from its
-// conversion to the 80-bit extended format: exact for a float, a double and
-// an x87 long double. Where long double is IEEE binary128 it is rounded to
+// The same for double and long double, with the same failures. Every value
+// is written from its conversion to the 80-bit extended format: exact for a
+// float, a double and an x87 long double. Where long double is IEEE binary128 it is rounded to
 // nearest, ties to even, to a 64-bit significand; a magnitude that rounds
 // past the largest 80-bit value becomes an infinity, and one below the
 // smallest normal value the nearest 80-bit subnormal, or a zero of its sign.
