@@ -325,6 +325,79 @@ TEST(Enumeration_Names, ATableThatIsNotConstantIsCheckedAtItsFirstUse) {
   EXPECT_EQ(bad, paint::Bad_Shade::Dark);
 }
 
+// The steps under the fields, for names given at run time: a name is
+// written in the case asked for, read back as its index, and one longer than
+// any name of a table (255 characters) is refused before anything is written.
+TEST_F(Enumeration_Channel, NamesGivenAtRunTime) {
+  const std::string_view keywords[] = {"Start", "Stop", "Pause_Now"};
+  Put_Name(file, keywords[2], 11, L);
+  Put_Name(file, keywords[0], 0, U);
+  EXPECT_EQ(Bytes(), "pause_now  START");
+  char to[6];
+  Put_Name(std::span<char>(to), "Stop", U);
+  EXPECT_EQ(std::string_view(to, 6), "STOP  ");
+
+  const std::string longest(255, 'a'), too_long(256, 'a');
+  Put_Name(file, longest, 0, U);
+  EXPECT_EQ(Bytes(), std::string(255, 'A'));
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Put_Name(file, too_long, 0, U); }),
+                            K::CONSTRAINT_ERROR, "", true));
+  std::string big(300, '*');
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Put_Name(std::span<char>(big), too_long, U); }),
+                            K::CONSTRAINT_ERROR, "", true));
+  EXPECT_EQ(big, std::string(300, '*'));
+  // The length is checked before the channel.
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { Put_Name(File_Type(), too_long, 0, U); }),
+                            K::CONSTRAINT_ERROR, "", true));
+  EXPECT_TRUE(Take().empty());
+
+  File_Type input = test::Open_Input(" PAUSE_now stop go");
+  EXPECT_EQ(Get_Name(input, keywords), 2U);
+  EXPECT_EQ(Get_Name(input, keywords), 1U);
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { (void)Get_Name(input, keywords); }), K::DATA_ERROR));
+  Close(input);
+  std::size_t last = 0;
+  EXPECT_EQ(Get_Name("  start!", keywords, last), 0U);
+  EXPECT_EQ(last, 7U);
+  std::size_t index = 9;
+  const Parse_Result read = Parse_Name("go", keywords, index);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.Reason, "identifier that names no value");
+  EXPECT_EQ(index, 9U);
+  EXPECT_TRUE(Parse_Name("stop", keywords, index));
+  EXPECT_EQ(index, 1U);
+}
+
+// An identifier longer than the longest name is no name, from a channel as
+// from a string: its first 255 characters do not make it the 255-character
+// name they spell.
+TEST(Enumeration_Get, AnIdentifierLongerThanEveryNameNamesNothing) {
+  const std::string name(255, 'a');
+  const std::string_view names[] = {name};
+  for (const std::size_t length : {std::size_t{256}, std::size_t{300}}) {
+    SCOPED_TRACE(length);
+    const std::string text(length, 'A');
+    File_Type file = test::Open_Input(text);
+    const auto failure = Failure_Of([&] { (void)Get_Name(file, names); });
+    EXPECT_TRUE(Is_Failure_At(failure, K::DATA_ERROR));
+    EXPECT_TRUE(End_Of_File(file));  // taken whole
+    Close(file);
+    std::size_t index = 7;
+    EXPECT_FALSE(Parse_Name(text, names, index));
+  }
+  File_Type file = test::Open_Input(std::string(255, 'A'));
+  EXPECT_EQ(Get_Name(file, names), 0U);
+  Close(file);
+  // A name of more than 255 characters stands for nothing, read whole or not.
+  const std::string long_name(256, 'a');
+  const std::string_view long_names[] = {long_name};
+  std::size_t index = 7;
+  EXPECT_FALSE(Parse_Name(long_name, long_names, index));
+  file = test::Open_Input(long_name);
+  EXPECT_TRUE(Is_Failure_At(Failure_Of([&] { (void)Get_Name(file, long_names); }), K::DATA_ERROR));
+  Close(file);
+}
+
 TEST(Enumeration_Heap, NothingIsAllocatedOnThePathsNorByTheirFailures) {
   // A file, not the capture sink, which keeps what it is given in strings.
   File_Type file = Open_Stream_Channel(test::Temporary_Stream(), File_Mode::OUT_FILE);

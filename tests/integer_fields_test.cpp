@@ -384,6 +384,25 @@ TEST(Integer_String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
   EXPECT_EQ(to, std::string(19, '*'));
 }
 
+// Max_Integer_Image is the longest image of any value in any base: a target
+// of that many characters holds the longest, one fewer does not.
+TEST(Integer_String_Form, MaxIntegerImageIsTheLongestImage) {
+  std::size_t longest = 0;
+  for (int base = 2; base <= 16; ++base) {
+    for (const std::int64_t v : {Min64, Max64, std::int64_t{Min32}, std::int64_t{Max32}, -1L, 0L})
+      longest = std::max(
+          {longest, Image(v, 0, base).size(), Image(static_cast<std::int32_t>(v), 0, base).size()});
+    for (const std::uint64_t u : {std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0}})
+      longest = std::max({longest, Image(u, 0, base).size(),
+                          Image(static_cast<std::uint32_t>(u), 0, base).size()});
+  }
+  EXPECT_EQ(longest, static_cast<std::size_t>(Max_Integer_Image));
+  const auto [to, f] = Into(Max_Integer_Image, Min64, 2);
+  EXPECT_FALSE(f);
+  EXPECT_EQ(to, "-2#1" + std::string(63, '0') + "#");
+  EXPECT_TRUE(test::Is_Failure_At(Into(Max_Integer_Image - 1, Min64, 2).second, K::LAYOUT_ERROR));
+}
+
 TEST(Integer_Builders, AppendAfterTheCursorAndReturnIt) {
   char s[300];
   std::memset(s, '*', sizeof s);

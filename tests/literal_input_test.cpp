@@ -266,6 +266,50 @@ TEST(Literal, ReasonsTellOverflowFromSyntax) {
   }
 }
 
+// An 8- or 16-bit type's string Get and Parse name the type, also for a value
+// past 32 bits; Raise_Parse_Failure raises what Get raises for Parse's result.
+TEST(Literal, NarrowTypesNameThemselvesAndParseFailuresRaiseAsGet) {
+  struct Case {
+    const char* text;
+    std::optional<Failure> (*read_string)(std::string_view);
+    std::string_view (*parse)(std::string_view);
+    const char* words;
+  };
+  const Case table[] = {
+      {"99999999999", From_String<short>, Parse_Reason<short>, "past the largest short"},
+      {"-99999999999", From_String<short>, Parse_Reason<short>, "below the lowest short"},
+      {"-1", From_String<unsigned char>, Parse_Reason<unsigned char>,
+       "below the lowest unsigned char"},
+      {"-99999999999", From_String<unsigned short>, Parse_Reason<unsigned short>,
+       "below the lowest unsigned short"},
+      {"16#FFFF_FFFF_F#", From_String<unsigned short>, Parse_Reason<unsigned short>,
+       "past the largest unsigned short"},
+      {"2#1#E7", From_String<signed char>, Parse_Reason<signed char>,
+       "past the largest signed char"},
+      {"1_000", From_String<signed char>, Parse_Reason<signed char>,
+       "past the largest signed char"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    const auto from_string = c.read_string(c.text);
+    ASSERT_TRUE(from_string);
+    EXPECT_EQ(from_string->Reason(), std::string(c.words) + ": \"" + c.text + "\"");
+    EXPECT_EQ(c.parse(c.text), c.words);
+  }
+  for (const std::string_view text : {"  abc def", "70000", " \n "}) {
+    SCOPED_TRACE(std::string(text));
+    short item = 5;
+    const Parse_Result read = Parse(text, item);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(item, 5);
+    const auto raised = Failure_Of([&] { Raise_Parse_Failure(read, text); });
+    const auto got = From_String<short>(text);
+    ASSERT_TRUE(raised && got);
+    EXPECT_EQ(raised->Kind(), got->Kind());
+    EXPECT_EQ(raised->Reason(), got->Reason());
+  }
+}
+
 TEST(Integer_Literal, EndOfFileBeforeALiteral) {
   for (std::string_view text : {"", "   ", "\n\n", " \n\f \t\n"}) {
     SCOPED_TRACE(std::string(text));

@@ -29,11 +29,13 @@ void Copy_Name(char* To, std::string_view Name, Type_Set Set) noexcept {
     std::transform(Name.begin(), Name.end(), To, Lower);
 }
 
-// The index of the name Identifier stands for, or No_Value.
+// The index of the name Identifier stands for, or No_Value. A name longer
+// than Max_Name stands for nothing, as a channel keeps no more of what it
+// reads.
 Identifier_Problem Find_Name(std::span<const std::string_view> Names, std::string_view Identifier,
                              std::size_t& Index) noexcept {
   for (std::size_t i = 0; i < Names.size(); ++i) {
-    if (Same_Name(Names[i], Identifier)) {
+    if (Names[i].size() <= Max_Name && Same_Name(Names[i], Identifier)) {
       Index = i;
       return Identifier_Problem::None;
     }
@@ -54,10 +56,40 @@ Identifier_Read Read_Name(std::string_view From, std::span<const std::string_vie
   return read;
 }
 
+// A Name longer than any name of a table is refused before the field is
+// built: the field's buffer holds no more.
+void Check_Name_Length(std::string_view Name) {
+  if (Name.size() > Max_Name) [[unlikely]]
+    Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"name longer than 255 characters"},
+             Explicit_Raise);
+}
+
 }  // namespace
 
+}  // namespace vesk::textio::detail
+
+namespace vesk::textio {
+
+using detail::Boolean_Names;
+using detail::Check_Name_Length;
+using detail::Check_Read_Status;
+using detail::Copy_Name;
+using detail::Field_Buffer;
+using detail::Find_Name;
+using detail::Identifier_Problem;
+using detail::Identifier_Read;
+using detail::Identifier_Text;
+using detail::Input_Guard;
+using detail::Kind_Of;
+using detail::Offending_Text;
+using detail::Problem_Words;
+using detail::Put_Checked_Item;
+using detail::Read_Identifier;
+using detail::Read_Name;
+
 void Put_Name(File_Type File, std::string_view Name, Field Width, Type_Set Set) {
-  Check_Write_Status(File);
+  Check_Name_Length(Name);
+  detail::Check_Write_Status(File);
   char S[Field_Buffer];
   const std::size_t length = std::max(static_cast<std::size_t>(Width), Name.size());
   Copy_Name(S, Name, Set);
@@ -66,6 +98,7 @@ void Put_Name(File_Type File, std::string_view Name, Field Width, Type_Set Set) 
 }
 
 void Put_Name(std::span<char> To, std::string_view Name, Type_Set Set) {
+  Check_Name_Length(Name);
   if (Name.size() > To.size())
     Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});
   Copy_Name(To.data(), Name, Set);
@@ -105,48 +138,18 @@ Parse_Result Parse_Name(std::string_view From, std::span<const std::string_view>
   return {read.Last, {}, {}};
 }
 
-void Raise_Unnamed() {
-  Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"value without a name"}, Explicit_Raise);
-}
-
-void Raise_Bad_Names(Names_Problem Problem) {
-  std::string_view words = "bad name table";
-  switch (Problem) {
-    case Names_Problem::None:
-    case Names_Problem::Not_Identifier:
-      words = "enumeration name not an identifier";
-      break;
-    case Names_Problem::Too_Long:
-      words = "enumeration name longer than 255 characters";
-      break;
-    case Names_Problem::Alike:
-      words = "enumeration names alike without regard to case";
-      break;
-    case Names_Problem::Named_Twice:
-      words = "enumeration value named twice";
-      break;
-  }
-  Raise_At(Failure_Kind::PROGRAM_ERROR, Failure_Reason{words});
-}
-
-}  // namespace vesk::textio::detail
-
-namespace vesk::textio {
-
-using detail::Boolean_Names;
-
 void Get(File_Type File, bool& Item) {
-  Item = detail::Get_Name(File, Boolean_Names) == 1;
+  Item = Get_Name(File, Boolean_Names) == 1;
 }
 void Get(bool& Item) {
-  Item = detail::Get_Name(detail::Selected(detail::Current_In), Boolean_Names) == 1;
+  Item = Get_Name(detail::Selected(detail::Current_In), Boolean_Names) == 1;
 }
 void Get(std::string_view From, bool& Item, std::size_t& Last) {
-  Item = detail::Get_Name(From, Boolean_Names, Last) == 1;
+  Item = Get_Name(From, Boolean_Names, Last) == 1;
 }
 Parse_Result Parse(std::string_view From, bool& Item) noexcept {
   std::size_t index = 0;
-  const Parse_Result result = detail::Parse_Name(From, Boolean_Names, index);
+  const Parse_Result result = Parse_Name(From, Boolean_Names, index);
   if (result) Item = index == 1;
   return result;
 }

@@ -52,7 +52,7 @@ Identifier_Problem Read_Identifier(Text_AFCB& File, Identifier_Text& Identifier)
   Cut_Utf8_Sequence_Before(File, c);
   for (; c != No_Char && Extends(static_cast<char>(c), n, after_underscore);
        c = Take_Then_Next(File)) {
-    if (n < Max_Name) Identifier.Text[Identifier.Length++] = static_cast<char>(c);
+    if (n <= Max_Name) Identifier.Text[Identifier.Length++] = static_cast<char>(c);
     after_underscore = c == '_';
     ++n;
   }

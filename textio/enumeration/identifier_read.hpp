@@ -22,13 +22,14 @@ enum class Identifier_Problem : std::uint8_t {
 // The words of a failure's reason for Problem.
 std::string_view Problem_Words(Identifier_Problem Problem) noexcept;
 
-// What was taken: a longer identifier is taken whole, its first Max_Name
-// characters kept (it names nothing, since no name is longer). For a
-// refused one, the character that stopped it is kept after it, for the
-// reason, but not taken.
+// What was taken: a longer identifier is taken whole, its first Max_Name + 1
+// characters kept, so that it names nothing (no name is longer than
+// Max_Name), not the name its first Max_Name characters spell. For a refused
+// one, the character that stopped it is kept after it, for the reason, but
+// not taken.
 struct Identifier_Text {
   std::size_t Length = 0;
-  char Text[Max_Name + 1];
+  char Text[Max_Name + 2];
 };
 
 // Passes blanks, line and page marks, then takes the identifier. Under the

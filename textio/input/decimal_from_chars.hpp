@@ -37,10 +37,20 @@ template <typename T>
   for (std::size_t i = 0; i < Parts.Digit_Count; ++i)
     text[n++] = static_cast<char>('0' + Parts.Digits[i]);
   text[n++] = 'e';
-  const auto [end, error] = std::to_chars(text + n, text + sizeof text, Scale);
-  (void)error;
+  // The exponent by hand: std::to_chars of an integer would leave a symbol of
+  // the standard library's in a shared library's exports.
+  if (Scale < 0) text[n++] = '-';
+  auto magnitude =
+      Scale < 0 ? 0UL - static_cast<unsigned long>(Scale) : static_cast<unsigned long>(Scale);
+  char digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count != 0) text[n++] = digits[--count];
   T value{};
-  const auto result = std::from_chars(text, end, value);
+  const auto result = std::from_chars(text, text + n, value);
   if (result.ec == std::errc::result_out_of_range) {
     // Past the largest value, or so small that it rounds to zero: which of
     // the two is plain from where the first digit stands.

@@ -134,54 +134,6 @@ void Get_Integer(std::string_view From, T& Item, std::size_t& Last, Check_Locati
 
 }  // namespace
 
-template <typename T>
-void Raise_Narrowing(bool Negative, std::uint64_t Magnitude, Check_Location Where) {
-  // "-" + 20 digits of 2^64 - 1.
-  char text[21];
-  std::size_t n = 0;
-  if (Negative) text[n++] = '-';
-  char digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + Magnitude % 10);
-    Magnitude /= 10;
-  } while (Magnitude != 0);
-  while (count != 0) text[n++] = digits[--count];
-  const Literal_Problem problem =
-      Negative ? Literal_Problem::Below_Range : Literal_Problem::Above_Range;
-  Raise_Literal_Problem(problem, Problem_Words<T>(problem), {text, n}, Where);
-}
-
-// Every integer type's, so that the narrowing Get links for whichever of them
-// are narrow on this platform.
-template void Raise_Narrowing<signed char>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<unsigned char>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<short>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<unsigned short>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<int>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<unsigned>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<long>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<unsigned long>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<long long>(bool, std::uint64_t, Check_Location);
-template void Raise_Narrowing<unsigned long long>(bool, std::uint64_t, Check_Location);
-
-// The narrow types' string Get, where the caller's inline reading takes
-// nothing: the same road as the wide types'.
-void Get_Short(std::string_view From, signed char& Item, std::size_t& Last, Check_Location Where) {
-  Get_Integer(From, Item, Last, Where);
-}
-void Get_Short(std::string_view From, unsigned char& Item, std::size_t& Last,
-               Check_Location Where) {
-  Get_Integer(From, Item, Last, Where);
-}
-void Get_Short(std::string_view From, short& Item, std::size_t& Last, Check_Location Where) {
-  Get_Integer(From, Item, Last, Where);
-}
-void Get_Short(std::string_view From, unsigned short& Item, std::size_t& Last,
-               Check_Location Where) {
-  Get_Integer(From, Item, Last, Where);
-}
-
 }  // namespace vesk::textio::detail
 
 namespace vesk::textio {
@@ -228,18 +180,6 @@ void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last) {
   Get_Integer(From, Item, Last, Check_Location::current());
 }
 
-Parse_Result detail::Parse_Short(std::string_view From, signed char& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
-Parse_Result detail::Parse_Short(std::string_view From, unsigned char& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
-Parse_Result detail::Parse_Short(std::string_view From, short& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
-Parse_Result detail::Parse_Short(std::string_view From, unsigned short& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
 Parse_Result Parse(std::string_view From, int& Item) noexcept {
   return Parse_Integer(From, Item);
 }

@@ -194,11 +194,11 @@ std::string_view Offending_Text(std::string_view From) noexcept {
 
 }  // namespace vesk::textio::detail
 
-namespace vesk::textio::detail {
+namespace vesk::textio {
 
 void Raise_Parse_Failure(const Parse_Result& Result, std::string_view From, Check_Location Where) {
   Raise_At(Result.Kind.value_or(Failure_Kind::DATA_ERROR),
-           Failure_Reason{Result.Reason, Offending_Text(From)}, {}, Where);
+           Failure_Reason{Result.Reason, detail::Offending_Text(From)}, {}, Where);
 }
 
-}  // namespace vesk::textio::detail
+}  // namespace vesk::textio

@@ -10,12 +10,9 @@
 namespace vesk::textio::detail {
 namespace {
 
-// An unpadded image: sign + base + '#' + digits + '#' = 1 + 2 + 1 + 64 + 1,
-// more than any one image needs (base 2 has a one-character base).
-constexpr int Max_Image = 69;
 // A field has max(Width, image length) characters.
 constexpr int Field_Buffer = 255;
-static_assert(Field_Buffer >= Max_Image);
+static_assert(Field_Buffer >= Max_Integer_Image);
 
 int Image(std::int32_t Item, Field Width, Number_Base Base, char* S) noexcept {
   if (Base != 10) return Set_Image_Based_Integer(Item, Base, Width, S, 0);
@@ -56,7 +53,7 @@ template <typename V>
 void Put_String(std::span<char> To, V Item, Number_Base Base) {
   // The unpadded image decides whether it fits; the blanks go straight into
   // To, so a target of any length needs no buffer of its own size.
-  char S[Max_Image];
+  char S[Max_Integer_Image];
   const int P = Image(Item, 0, Base, S);
   if (static_cast<std::size_t>(P) > To.size())
     Raise_At(Failure_Kind::LAYOUT_ERROR, Failure_Reason{"image longer than the target"});

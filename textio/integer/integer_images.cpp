@@ -1,6 +1,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vesk/textio/integer_images.hpp>
@@ -12,6 +13,10 @@ namespace vesk::textio {
 namespace {
 
 constexpr char Digit_Table[] = "0123456789ABCDEF";
+
+// The longest image is base 2's, whose one-character base leaves every other
+// base with fewer characters: the sign, "2#", a digit for each bit, "#".
+static_assert(Max_Integer_Image == 1 + 2 + std::numeric_limits<std::uint64_t>::digits + 1);
 
 // Blanks, then an optional minus sign, then the digits, filling at least W.
 template <typename U>

@@ -33,6 +33,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vesk/export.hpp>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/parse_result.hpp>
@@ -48,12 +49,24 @@ enum class Type_Set : std::uint8_t { LOWER_CASE, UPPER_CASE };
 inline constinit Setting<Field> Default_Enumeration_Width{0};
 inline constinit Setting<Type_Set> Default_Setting{Type_Set::UPPER_CASE};
 
+// The steps under every boolean and enumeration field, for names given at
+// run time (a list of keywords, say). Name is written as given, in the case
+// of Set: an identifier, so that Get_Name can read it back.
+//
+// Name and blanks after it to Width, to File in one Put_Item. Raises
+// CONSTRAINT_ERROR for a Width outside 0 .. 255 or a Name of more than 255
+// characters, before anything is written; then what Put_Item raises:
+// STATUS_ERROR, MODE_ERROR, LAYOUT_ERROR (a field longer than a bounded
+// line), DEVICE_ERROR.
+VESK_TEXTIO_API void Put_Name(File_Type File, std::string_view Name, Field Width, Type_Set Set);
+// Name from the left of To, then blanks. Raises CONSTRAINT_ERROR for a Name
+// of more than 255 characters; LAYOUT_ERROR, To unchanged, when Name is
+// longer than To.
+VESK_TEXTIO_API void Put_Name(std::span<char> To, std::string_view Name, Type_Set Set);
+
 namespace detail {
 // The names of false and true.
 inline constexpr std::array<std::string_view, 2> Boolean_Names{"FALSE", "TRUE"};
-// The steps under every boolean and enumeration field.
-void Put_Name(File_Type File, std::string_view Name, Field Width, Type_Set Set);
-void Put_Name(std::span<char> To, std::string_view Name, Type_Set Set);
 }  // namespace detail
 
 // TRUE or FALSE (true or false in LOWER_CASE), blanks after it to Width; the
@@ -61,20 +74,21 @@ void Put_Name(std::span<char> To, std::string_view Name, Type_Set Set);
 // bounded line it goes to the next line when it does not fit, and is
 // LAYOUT_ERROR when it is longer than the line. A bool only: an integer or a
 // pointer is no bool here, so Put(To, 42) stays the integer's.
+// Raises what Put_Name raises.
 template <std::same_as<bool> B>
 void Put(File_Type File, B Item, Field Width = Default_Enumeration_Width,
          Type_Set Set = Default_Setting) {
-  detail::Put_Name(File, detail::Boolean_Names[Item], Width, Set);
+  Put_Name(File, detail::Boolean_Names[Item], Width, Set);
 }
 template <std::same_as<bool> B>
 void Put(B Item, Field Width = Default_Enumeration_Width, Type_Set Set = Default_Setting) {
-  detail::Put_Name(Current_Output(), detail::Boolean_Names[Item], Width, Set);
+  Put_Name(Current_Output(), detail::Boolean_Names[Item], Width, Set);
 }
 // Fills To from the left, then blanks; LAYOUT_ERROR, To unchanged, when the
 // name is longer than To.
 template <std::same_as<bool> B>
 void Put(std::span<char> To, B Item, Type_Set Set = Default_Setting) {
-  detail::Put_Name(To, detail::Boolean_Names[Item], Set);
+  Put_Name(To, detail::Boolean_Names[Item], Set);
 }
 
 // A bool is no number, nor is an enumeration: a base after the width, or an
@@ -101,14 +115,30 @@ void Put(std::span<char> To, B Item, detail::Not_A_Base Base);
 // FALSE in any case. DATA_ERROR for anything else, with the identifier
 // taken (nothing taken when no identifier begins there; "a_" of "a__b");
 // END_ERROR at the end of the file before anything but blanks and marks.
-// Item is left as it was by a failure.
-void Get(File_Type File, bool& Item);
-void Get(bool& Item);
+// Item is left as it was by a failure. On a channel also STATUS_ERROR (not
+// open), MODE_ERROR (not for input) and DEVICE_ERROR (a read refused).
+VESK_TEXTIO_API void Get(File_Type File, bool& Item);
+VESK_TEXTIO_API void Get(bool& Item);
 // The same on From, whose end is an end of file: Last is the number of
-// characters of From up to and including the identifier's last.
-void Get(std::string_view From, bool& Item, std::size_t& Last);
-// Get's string form without a throw (see Parse_Result).
-Parse_Result Parse(std::string_view From, bool& Item) noexcept;
+// characters of From up to and including the identifier's last. Raises
+// DATA_ERROR and END_ERROR only, Item and Last left as they were.
+VESK_TEXTIO_API void Get(std::string_view From, bool& Item, std::size_t& Last);
+// Get's string form without a throw (see Parse_Result). Raises nothing.
+VESK_TEXTIO_API Parse_Result Parse(std::string_view From, bool& Item) noexcept;
+
+// The reading steps under them, the names given as a list: the index in
+// Names of the one the identifier stands for, without regard to case. A
+// name of more than 255 characters stands for nothing. Failures as for bool:
+// DATA_ERROR for an identifier that names none, END_ERROR; on a channel
+// also STATUS_ERROR, MODE_ERROR, DEVICE_ERROR.
+VESK_TEXTIO_API std::size_t Get_Name(File_Type File, std::span<const std::string_view> Names);
+VESK_TEXTIO_API std::size_t Get_Name(std::string_view From, std::span<const std::string_view> Names,
+                                     std::size_t& Last);
+// Get_Name's string form without a throw: on success the index goes to
+// Index, which is left as it was by a failure. Raises nothing.
+VESK_TEXTIO_API Parse_Result Parse_Name(std::string_view From,
+                                        std::span<const std::string_view> Names,
+                                        std::size_t& Index) noexcept;
 // Read as a name, never as an integer: it takes no width.
 void Get(File_Type File, bool& Item, detail::Not_A_Width Width);
 void Get(bool& Item, detail::Not_A_Width Width);
@@ -185,7 +215,17 @@ constexpr Names_Problem Problem_Of(const Names_Of<E, N>& Table) noexcept {
 }
 
 // PROGRAM_ERROR for a table found bad at its first use.
-[[noreturn]] void Raise_Bad_Names(Names_Problem Problem);
+[[noreturn]] inline void Raise_Bad_Names(Names_Problem Problem,
+                                         Check_Location Where = Check_Location::current()) {
+  std::string_view words = "enumeration name not an identifier";
+  if (Problem == Names_Problem::Too_Long)
+    words = "enumeration name longer than 255 characters";
+  else if (Problem == Names_Problem::Alike)
+    words = "enumeration names alike without regard to case";
+  else if (Problem == Names_Problem::Named_Twice)
+    words = "enumeration value named twice";
+  Raise_At(Failure_Kind::PROGRAM_ERROR, Failure_Reason{words}, {}, Where);
+}
 
 template <typename T, typename E>
 inline constexpr bool Is_Names_Of = false;
@@ -232,14 +272,11 @@ const auto& Table_Of() {
   }
 }
 
-// The reading steps, the names given as a list.
-std::size_t Get_Name(File_Type File, std::span<const std::string_view> Names);
-std::size_t Get_Name(std::string_view From, std::span<const std::string_view> Names,
-                     std::size_t& Last);
-Parse_Result Parse_Name(std::string_view From, std::span<const std::string_view> Names,
-                        std::size_t& Index) noexcept;
 // CONSTRAINT_ERROR for a value that the table does not name.
-[[noreturn]] void Raise_Unnamed();
+[[noreturn]] inline void Raise_Unnamed(Check_Location Where = Check_Location::current()) {
+  Raise_At(Failure_Kind::CONSTRAINT_ERROR, Failure_Reason{"value without a name"}, Explicit_Raise,
+           Where);
+}
 
 template <typename E>
 std::string_view Name_Of(E Item) {
@@ -253,19 +290,20 @@ std::string_view Name_Of(E Item) {
 }  // namespace detail
 
 // The value's name, as for bool; CONSTRAINT_ERROR, before anything is
-// written, for a value that has none (Color(7)).
+// written, for a value that has none (Color(7)); PROGRAM_ERROR for a bad
+// table found at the first use (see above).
 template <detail::Named_Enumeration E>
 void Put(File_Type File, E Item, Field Width = Default_Enumeration_Width,
          Type_Set Set = Default_Setting) {
-  detail::Put_Name(File, detail::Name_Of(Item), Width, Set);
+  Put_Name(File, detail::Name_Of(Item), Width, Set);
 }
 template <detail::Named_Enumeration E>
 void Put(E Item, Field Width = Default_Enumeration_Width, Type_Set Set = Default_Setting) {
-  detail::Put_Name(Current_Output(), detail::Name_Of(Item), Width, Set);
+  Put_Name(Current_Output(), detail::Name_Of(Item), Width, Set);
 }
 template <detail::Named_Enumeration E>
 void Put(std::span<char> To, E Item, Type_Set Set = Default_Setting) {
-  detail::Put_Name(To, detail::Name_Of(Item), Set);
+  Put_Name(To, detail::Name_Of(Item), Set);
 }
 
 // As for bool, no base and no width.
@@ -280,27 +318,28 @@ void Get(File_Type File, E& Item, detail::Not_A_Width Width);
 template <detail::Named_Enumeration E>
 void Get(E& Item, detail::Not_A_Width Width);
 
-// As for bool: an identifier that names no value is DATA_ERROR.
+// As for bool: an identifier that names no value is DATA_ERROR; and
+// PROGRAM_ERROR for a bad table found at the first use, by Parse too.
 template <detail::Named_Enumeration E>
 void Get(File_Type File, E& Item) {
   const auto& table = detail::Table_Of<E>();
-  Item = table.Values[detail::Get_Name(File, table.Names)];
+  Item = table.Values[Get_Name(File, table.Names)];
 }
 template <detail::Named_Enumeration E>
 void Get(E& Item) {
   const auto& table = detail::Table_Of<E>();
-  Item = table.Values[detail::Get_Name(Current_Input(), table.Names)];
+  Item = table.Values[Get_Name(Current_Input(), table.Names)];
 }
 template <detail::Named_Enumeration E>
 void Get(std::string_view From, E& Item, std::size_t& Last) {
   const auto& table = detail::Table_Of<E>();
-  Item = table.Values[detail::Get_Name(From, table.Names, Last)];
+  Item = table.Values[Get_Name(From, table.Names, Last)];
 }
 template <detail::Named_Enumeration E>
 Parse_Result Parse(std::string_view From, E& Item) noexcept(detail::Constant_Names<E>) {
   const auto& table = detail::Table_Of<E>();
   std::size_t index = 0;
-  const Parse_Result result = detail::Parse_Name(From, table.Names, index);
+  const Parse_Result result = Parse_Name(From, table.Names, index);
   if (result) Item = table.Values[index];
   return result;
 }

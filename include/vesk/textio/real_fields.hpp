@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <vesk/export.hpp>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
@@ -19,16 +20,22 @@ inline constinit Setting<Field> Default_Fore{2}, Default_Aft{5}, Default_Exp{3};
 
 // Exp 0 selects fixed notation; a positive Exp the scientific one, with the
 // exponent's digits padded to Exp - 1. A field too wide for its widths grows.
-void Put(File_Type File, float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp);
-void Put(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field Exp = Default_Exp);
-// Right-justified in To with Fore 1; LAYOUT_ERROR, To unchanged, when the
-// image is longer than To.
-void Put(std::span<char> To, float Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
+// Every form raises CONSTRAINT_ERROR for a Fore, Aft or Exp outside 0 .. 255,
+// before anything is written. The channel forms then raise what Put_Item
+// raises: STATUS_ERROR (not open), MODE_ERROR (not for output), LAYOUT_ERROR
+// (a field longer than a bounded line), DEVICE_ERROR (a write refused).
+VESK_TEXTIO_API void Put(File_Type File, float Item, Field Fore = Default_Fore,
+                         Field Aft = Default_Aft, Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
+// Right-justified in To with Fore 1. Raises LAYOUT_ERROR, To unchanged, when
+// the image is longer than To (an empty To always fails).
+VESK_TEXTIO_API void Put(std::span<char> To, float Item, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
 
-// The same for double and long double. Every value is written from its
-// conversion to the 80-bit extended format: exact for a float, a double and
-// an x87 long double. Where long double is IEEE binary128 it is rounded to
+// The same for double and long double, with the same failures. Every value
+// is written from its conversion to the 80-bit extended format: exact for a
+// float, a double and an x87 long double. Where long double is IEEE binary128 it is rounded to
 // nearest, ties to even, to a 64-bit significand; a magnitude that rounds
 // past the largest 80-bit value becomes an infinity, and one below the
 // smallest normal value the nearest 80-bit subnormal, or a zero of its sign.
@@ -36,32 +43,33 @@ void Put(std::span<char> To, float Item, Field Aft = Default_Aft, Field Exp = De
 // encodings that the unit itself never makes, a pseudo-denormal is written
 // as its value; an unnormal, a pseudo-zero, a pseudo-infinity and a
 // pseudo-NaN, which the unit refuses as operands, as NaN.
-void Put(File_Type File, double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp);
-void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft, Field Exp = Default_Exp);
-void Put(std::span<char> To, double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
-void Put(File_Type File, long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp);
-void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-         Field Exp = Default_Exp);
-void Put(std::span<char> To, long double Item, Field Aft = Default_Aft, Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(File_Type File, double Item, Field Fore = Default_Fore,
+                         Field Aft = Default_Aft, Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(std::span<char> To, double Item, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(File_Type File, long double Item, Field Fore = Default_Fore,
+                         Field Aft = Default_Aft, Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
+VESK_TEXTIO_API void Put(std::span<char> To, long double Item, Field Aft = Default_Aft,
+                         Field Exp = Default_Exp);
 
 // The field that Put writes, as a string: the same parameters, defaults and
-// characters, for a float, a double and a long double alike. Raises
-// CONSTRAINT_ERROR for a Fore, Aft or Exp outside 0 .. 255, before anything is
-// built, and nothing else of its own. The one kind of operation of the layer
-// that allocates, and only for the string it returns, with the string's own
-// allocator (std::bad_alloc when that is refused).
-std::string Image(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-                  Field Exp = Default_Exp);
-std::string Image(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-                  Field Exp = Default_Exp);
-std::string Image(long double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
-                  Field Exp = Default_Exp);
+// characters, for a float, a double and a long double alike. The one kind of
+// operation of the layer that allocates, and only for the string it returns,
+// with the string's own allocator. Raises CONSTRAINT_ERROR for a Fore, Aft or
+// Exp outside 0 .. 255, before anything is built, and std::bad_alloc when the
+// allocator refuses the string.
+VESK_TEXTIO_API std::string Image(float Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                                  Field Exp = Default_Exp);
+VESK_TEXTIO_API std::string Image(double Item, Field Fore = Default_Fore, Field Aft = Default_Aft,
+                                  Field Exp = Default_Exp);
+VESK_TEXTIO_API std::string Image(long double Item, Field Fore = Default_Fore,
+                                  Field Aft = Default_Aft, Field Exp = Default_Exp);
 
-// The longest image of each type, and its longest digit string (the digits
-// of the value and the zeros after its 18 significant ones, without the
-// sign, the point and the exponent).
+// The longest image of each type.
 //
 // The longest scientific image, with Fore, Aft and Exp all 255, is the same
 // for every type: Fore positions before the point + point + Aft digits +
@@ -80,19 +88,14 @@ inline constexpr int Max_Long_Double_Image =
     1 + (std::numeric_limits<long double>::max_exponent10 + 1) + 1 + 255 > Max_Real_Image
         ? 1 + (std::numeric_limits<long double>::max_exponent10 + 1) + 1 + 255
         : Max_Real_Image;
-// Digits: D + 255 in fixed notation, 256 at most in scientific. Float keeps
-// 526, the size its digit buffer always had, which holds its 39 + 255 = 294.
-inline constexpr int Max_Float_Digits = 526;
-inline constexpr int Max_Double_Digits = 309 + 255;
-inline constexpr int Max_Long_Double_Digits =
-    std::numeric_limits<long double>::max_exponent10 + 1 + 255;
 
 // Appends the image of V at S[P], S[P + 1], ... and returns the new cursor.
 // Unchecked: Max_Float_Image (Max_Double_Image, Max_Long_Double_Image)
-// characters past P hold the longest image.
-int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp);
-int Set_Image_Real(double V, char* S, int P, Field Fore, Field Aft, Field Exp);
-int Set_Image_Real(long double V, char* S, int P, Field Fore, Field Aft, Field Exp);
+// characters past P hold the longest image. Raises CONSTRAINT_ERROR for a
+// Fore, Aft or Exp outside 0 .. 255, at the call; nothing else.
+VESK_TEXTIO_API int Set_Image_Real(float V, char* S, int P, Field Fore, Field Aft, Field Exp);
+VESK_TEXTIO_API int Set_Image_Real(double V, char* S, int P, Field Fore, Field Aft, Field Exp);
+VESK_TEXTIO_API int Set_Image_Real(long double V, char* S, int P, Field Fore, Field Aft, Field Exp);
 
 // The images of a real as a floating-point and as an ordinary fixed-point
 // value, appended after the cursor P as Set_Image_Real does, and sized as its
@@ -104,12 +107,14 @@ int Set_Image_Real(long double V, char* S, int P, Field Fore, Field Aft, Field E
 // a blank when V is not negative, then the image with Fore 1, the given Aft
 // and Exp 0; a negative zero counts as negative, as in the floating form,
 // so that no image has a blank before its minus sign (a NaN has no sign and
-// gets the blank).
-int Image_Floating_Point(float V, char* S, int P, Field Digits);
-int Image_Floating_Point(double V, char* S, int P, Field Digits);
-int Image_Floating_Point(long double V, char* S, int P, Field Digits);
-int Image_Ordinary_Fixed_Point(float V, char* S, int P, Field Aft);
-int Image_Ordinary_Fixed_Point(double V, char* S, int P, Field Aft);
-int Image_Ordinary_Fixed_Point(long double V, char* S, int P, Field Aft);
+// gets the blank). Both raise CONSTRAINT_ERROR for a Digits or Aft outside
+// 0 .. 255 at the call, and Image_Floating_Point for a Digits of 0, before
+// anything is written; nothing else.
+VESK_TEXTIO_API int Image_Floating_Point(float V, char* S, int P, Field Digits);
+VESK_TEXTIO_API int Image_Floating_Point(double V, char* S, int P, Field Digits);
+VESK_TEXTIO_API int Image_Floating_Point(long double V, char* S, int P, Field Digits);
+VESK_TEXTIO_API int Image_Ordinary_Fixed_Point(float V, char* S, int P, Field Aft);
+VESK_TEXTIO_API int Image_Ordinary_Fixed_Point(double V, char* S, int P, Field Aft);
+VESK_TEXTIO_API int Image_Ordinary_Fixed_Point(long double V, char* S, int P, Field Aft);
 
 }  // namespace vesk::textio

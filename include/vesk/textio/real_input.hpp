@@ -18,21 +18,26 @@
 #include <concepts>
 #include <cstddef>
 #include <string_view>
+#include <vesk/export.hpp>
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/parse_result.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
 
-void Get(File_Type File, float& Item, Field Width = 0);
-void Get(File_Type File, double& Item, Field Width = 0);
-void Get(File_Type File, long double& Item, Field Width = 0);
-void Get(float& Item, Field Width = 0);
-void Get(double& Item, Field Width = 0);
-void Get(long double& Item, Field Width = 0);
-void Get(std::string_view From, float& Item, std::size_t& Last);
-void Get(std::string_view From, double& Item, std::size_t& Last);
-void Get(std::string_view From, long double& Item, std::size_t& Last);
+// These raise as integer Get does: CONSTRAINT_ERROR for a Width outside 0 .. 255;
+// STATUS_ERROR, MODE_ERROR on a channel not open, or not for input; DATA_ERROR
+// and END_ERROR as above; DEVICE_ERROR for a read refused. The string forms
+// raise only DATA_ERROR and END_ERROR, and leave Item and Last as they were.
+VESK_TEXTIO_API void Get(File_Type File, float& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(File_Type File, double& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(File_Type File, long double& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(float& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(double& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(long double& Item, Field Width = 0);
+VESK_TEXTIO_API void Get(std::string_view From, float& Item, std::size_t& Last);
+VESK_TEXTIO_API void Get(std::string_view From, double& Item, std::size_t& Last);
+VESK_TEXTIO_API void Get(std::string_view From, long double& Item, std::size_t& Last);
 
 // The string form's mistakes, refused with a word on why instead of a list of
 // every overload: no Last, or a width (as on a channel) where Last goes.
@@ -50,9 +55,9 @@ void Get(std::string_view, T&, L&&) {
 
 // Get's string form without a failure, as Parse of the integers
 // (integer_input.hpp): "1e400" for a double gives DATA_ERROR with the reason
-// "past the largest double", Item unchanged, and throws nothing.
-Parse_Result Parse(std::string_view From, float& Item) noexcept;
-Parse_Result Parse(std::string_view From, double& Item) noexcept;
-Parse_Result Parse(std::string_view From, long double& Item) noexcept;
+// "past the largest double", Item unchanged. Raises nothing.
+VESK_TEXTIO_API Parse_Result Parse(std::string_view From, float& Item) noexcept;
+VESK_TEXTIO_API Parse_Result Parse(std::string_view From, double& Item) noexcept;
+VESK_TEXTIO_API Parse_Result Parse(std::string_view From, long double& Item) noexcept;
 
 }  // namespace vesk::textio
