@@ -165,8 +165,8 @@ template void Raise_Narrowing<unsigned long>(bool, std::uint64_t, Check_Location
 template void Raise_Narrowing<long long>(bool, std::uint64_t, Check_Location);
 template void Raise_Narrowing<unsigned long long>(bool, std::uint64_t, Check_Location);
 
-// The narrow types' string Get, where the caller's inline reading takes
-// nothing: the same road as the wide types'.
+// The 8-, 16- and 32-bit types' string Get, where the caller's inline
+// reading takes nothing: the same road as the wide types'.
 void Get_Short(std::string_view From, signed char& Item, std::size_t& Last, Check_Location Where) {
   Get_Integer(From, Item, Last, Where);
 }
@@ -180,6 +180,12 @@ void Get_Short(std::string_view From, short& Item, std::size_t& Last, Check_Loca
 void Get_Short(std::string_view From, unsigned short& Item, std::size_t& Last,
                Check_Location Where) {
   Get_Integer(From, Item, Last, Where);
+}
+void Get_Short(std::string_view From, std::int32_t& Item, std::size_t& Last) {
+  Get_Integer(From, Item, Last, Check_Location::current());
+}
+void Get_Short(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
+  Get_Integer(From, Item, Last, Check_Location::current());
 }
 
 }  // namespace vesk::textio::detail
@@ -215,13 +221,7 @@ void Get(std::uint32_t& Item, Field Width) {
 void Get(std::uint64_t& Item, Field Width) {
   Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
-void Get(std::string_view From, std::int32_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last, Check_Location::current());
-}
 void Get(std::string_view From, std::int64_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last, Check_Location::current());
-}
-void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
   Get_Integer(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last) {
@@ -240,10 +240,10 @@ Parse_Result detail::Parse_Short(std::string_view From, short& Item) noexcept {
 Parse_Result detail::Parse_Short(std::string_view From, unsigned short& Item) noexcept {
   return Parse_Integer(From, Item);
 }
-Parse_Result Parse(std::string_view From, int& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, int& Item) noexcept {
   return Parse_Integer(From, Item);
 }
-Parse_Result Parse(std::string_view From, unsigned& Item) noexcept {
+Parse_Result detail::Parse_Short(std::string_view From, unsigned& Item) noexcept {
   return Parse_Integer(From, Item);
 }
 Parse_Result Parse(std::string_view From, long& Item) noexcept {

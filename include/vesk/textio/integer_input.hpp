@@ -40,9 +40,9 @@ void Get(std::uint32_t& Item, Field Width = 0);
 void Get(std::uint64_t& Item, Field Width = 0);
 // From a string, after blanks and marks: Last is the number of characters of
 // From up to and including the literal's last; what follows is left.
-void Get(std::string_view From, std::int32_t& Item, std::size_t& Last);
+inline void Get(std::string_view From, std::int32_t& Item, std::size_t& Last);
 void Get(std::string_view From, std::int64_t& Item, std::size_t& Last);
-void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
+inline void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
 void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
 
 // Get's string form without a failure: the same literals after blanks and
@@ -53,11 +53,13 @@ void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
 // The shape of std::from_chars:
 //   if (auto read = Parse(text, count)) text.remove_prefix(read.Last);
 namespace detail {
-// The Parse of an 8- or 16-bit type where Short_Decimal reads none.
+// The Parse of an 8-, 16- or 32-bit type where Short_Decimal reads none.
 Parse_Result Parse_Short(std::string_view From, signed char& Item) noexcept;
 Parse_Result Parse_Short(std::string_view From, unsigned char& Item) noexcept;
 Parse_Result Parse_Short(std::string_view From, short& Item) noexcept;
 Parse_Result Parse_Short(std::string_view From, unsigned short& Item) noexcept;
+Parse_Result Parse_Short(std::string_view From, int& Item) noexcept;
+Parse_Result Parse_Short(std::string_view From, unsigned& Item) noexcept;
 // The common text read where Parse is called, as for Get.
 template <typename T>
 inline Parse_Result Parse_Narrow(std::string_view From, T& Item) noexcept {
@@ -78,8 +80,12 @@ inline Parse_Result Parse(std::string_view From, short& Item) noexcept {
 inline Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept {
   return detail::Parse_Narrow(From, Item);
 }
-Parse_Result Parse(std::string_view From, int& Item) noexcept;
-Parse_Result Parse(std::string_view From, unsigned& Item) noexcept;
+inline Parse_Result Parse(std::string_view From, int& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, unsigned& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
 Parse_Result Parse(std::string_view From, long& Item) noexcept;
 Parse_Result Parse(std::string_view From, unsigned long& Item) noexcept;
 Parse_Result Parse(std::string_view From, long long& Item) noexcept;
@@ -121,7 +127,26 @@ void Get_Short(std::string_view From, unsigned char& Item, std::size_t& Last, Ch
 void Get_Short(std::string_view From, short& Item, std::size_t& Last, Check_Location Where);
 void Get_Short(std::string_view From, unsigned short& Item, std::size_t& Last,
                Check_Location Where);
+// The same of a 32-bit type, its failures located in the library as the
+// 64-bit types' are.
+void Get_Short(std::string_view From, std::int32_t& Item, std::size_t& Last);
+void Get_Short(std::string_view From, std::uint32_t& Item, std::size_t& Last);
 }  // namespace detail
+
+inline void Get(std::string_view From, std::int32_t& Item, std::size_t& Last) {
+  if (const std::size_t last = detail::Short_Decimal(From, Item)) [[likely]] {
+    Last = last;
+    return;
+  }
+  detail::Get_Short(From, Item, Last);
+}
+inline void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
+  if (const std::size_t last = detail::Short_Decimal(From, Item)) [[likely]] {
+    Last = last;
+    return;
+  }
+  detail::Get_Short(From, Item, Last);
+}
 
 template <detail::Narrow_Integer_Item T>
 void Get(File_Type File, T& Item, Field Width = 0) {
