@@ -1,6 +1,7 @@
 // Channels on named files, on real files in a folder of the test's own: each
 // operation's main path, each refusal with the handle and the folder left as
 // they were, temporary files, Reset, sharing, buffering and the owner.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,7 +365,48 @@ TEST_F(Files, NameIsTheFullName) {
   EXPECT_EQ(Name(file), Path("rel.txt"));
   Close(file);
   EXPECT_TRUE(fs::exists(folder / "rel.txt"));
+  // The same for a file opened to be read, which opens another way.
+  fs::current_path(folder / "sub");
+  Open(file, File_Mode::IN_FILE, "../rel.txt");
+  fs::current_path(here);
+  EXPECT_EQ(Name(file), Path("rel.txt"));
+  Close(file);
 }
+
+#ifndef _WIN32
+// No program that the user starts inherits a named file, however it was
+// opened.
+TEST_F(Files, NamedFilesAreNotInherited) {
+  Write_File(Path("in.txt"), "in\n");
+  struct Case {
+    const char* what;
+    File_Mode mode;
+    std::string name;
+    bool creating;
+  };
+  const Case cases[] = {
+      {"read", File_Mode::IN_FILE, Path("in.txt"), false},
+      {"read under /dev", File_Mode::IN_FILE, "/dev/null", false},
+      {"written", File_Mode::OUT_FILE, Path("in.txt"), false},
+      {"appended to", File_Mode::APPEND_FILE, Path("in.txt"), false},
+      {"made", File_Mode::OUT_FILE, Path("new.txt"), true},
+      {"temporary", File_Mode::OUT_FILE, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.creating) {
+      Create(file, c.mode, c.name);
+    } else {
+      Open(file, c.mode, c.name);
+    }
+    const int flags = fcntl(fileno(file.Record()->Stream), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    Reset(file, File_Mode::IN_FILE);
+    EXPECT_NE(fcntl(fileno(file.Record()->Stream), F_GETFD) & FD_CLOEXEC, 0);
+    Close(file);
+  }
+}
+#endif
 
 #ifndef _WIN32
 // A name that opens is kept, whether or not it resolves: a pipe's /dev/fd/N
