@@ -7,6 +7,8 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <process.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <cstdio>
@@ -405,6 +407,39 @@ TEST_F(Files, NamedFilesAreNotInherited) {
     EXPECT_NE(fcntl(fileno(file.Record()->Stream), F_GETFD) & FD_CLOEXEC, 0);
     Close(file);
   }
+}
+#endif
+
+#ifndef _WIN32
+// A terminal that a process with none opens by name, absolute or relative,
+// does not become its controlling terminal.
+TEST_F(Files, ATerminalOpenedByNameIsNotTheControllingOne) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr)
+    GTEST_SKIP() << "no pseudo-terminal";
+  const fs::path terminal = ptsname(master);
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A session of its own, which has no controlling terminal.
+      if (setsid() < 0) _exit(2);
+      if (relative && chdir(terminal.parent_path().c_str()) != 0) _exit(3);
+      try {
+        File_Type f;
+        Open(f, File_Mode::IN_FILE, relative ? terminal.filename().string() : terminal.string());
+      } catch (...) {
+        _exit(4);
+      }
+      _exit(open("/dev/tty", O_RDONLY | O_NOCTTY) < 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the controlling one";
+  }
+  close(master);
 }
 #endif
 
