@@ -19,7 +19,8 @@ program="$build/bench/vesk_operation_count"
 [[ -x $program ]] || { echo "$program: not built" >&2; exit 1; }
 operations=("$@")
 if ((${#operations[@]} == 0)); then
-  operations=(string_get_int32 from_chars_int32 string_get_double from_chars_double
+  operations=(string_get_int32 from_chars_int32 string_get_uint32 from_chars_uint32
+    string_get_int64 from_chars_int64 string_get_double from_chars_double
     string_get_long_double_whole strtold_whole string_get_long_double_common strtold_common
     channel_get_int32 channel_get_double open_close_4000 fopen_fclose_4000
     image_double_common image_double_whole image_long_double_common image_long_double_whole)

@@ -363,7 +363,9 @@ void Register_File(const char* type, File_Data<T>& (*source)()) {
 
 int main(int argc, char** argv) {
   Register_String<std::int32_t>("int32", "random", true);
+  Register_String<std::uint32_t>("uint32", "random", true);
   Register_String<std::int64_t>("int64", "random", true);
+  Register_String<std::uint64_t>("uint64", "random", true);
   Register_String<float>("float", "whole", true);
   Register_String<double>("double", "whole", true);
   Register_String<double>("double", "common", false);

@@ -37,6 +37,14 @@ std::string Literals(const char* kind, std::size_t count) {
       text.append(
           image,
           std::to_chars(image, image + sizeof image, static_cast<std::int32_t>(random())).ptr);
+    } else if (std::strcmp(kind, "uint32") == 0) {
+      text.append(
+          image,
+          std::to_chars(image, image + sizeof image, static_cast<std::uint32_t>(random())).ptr);
+    } else if (std::strcmp(kind, "int64") == 0) {
+      text.append(
+          image,
+          std::to_chars(image, image + sizeof image, static_cast<std::int64_t>(random())).ptr);
     } else if (std::strcmp(kind, "double") == 0) {
       double v;
       do {
@@ -229,6 +237,10 @@ int main(int argc, char** argv) {
   const std::size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000;
   if (name == "string_get_int32") return String_Get<std::int32_t>("int32", false, count);
   if (name == "from_chars_int32") return String_Get<std::int32_t>("int32", true, count);
+  if (name == "string_get_uint32") return String_Get<std::uint32_t>("uint32", false, count);
+  if (name == "from_chars_uint32") return String_Get<std::uint32_t>("uint32", true, count);
+  if (name == "string_get_int64") return String_Get<std::int64_t>("int64", false, count);
+  if (name == "from_chars_int64") return String_Get<std::int64_t>("int64", true, count);
   if (name == "string_get_double") return String_Get<double>("double", false, count);
   if (name == "from_chars_double") return String_Get<double>("double", true, count);
   if (name == "string_get_long_double_whole")

@@ -98,9 +98,10 @@ def row(label, ours, peer, unit="ns"):
         return
     rows.append((label, show(a, unit), show(b, unit), "%.2f" % (a / b)))
 
-type_name = {"int32": "int32_t", "int64": "int64_t", "float": "float", "double": "double",
+type_name = {"int32": "int32_t", "uint32": "uint32_t", "int64": "int64_t", "uint64": "uint64_t", "float": "float", "double": "double",
              "long_double": "long double"}
-for t, peer, sets in (("int32", "from_chars", ["random"]), ("int64", "from_chars", ["random"]),
+for t, peer, sets in (("int32", "from_chars", ["random"]), ("uint32", "from_chars", ["random"]),
+                      ("int64", "from_chars", ["random"]), ("uint64", "from_chars", ["random"]),
                       ("float", "from_chars", ["whole"]), ("double", "from_chars", ["whole", "common"]),
                       ("long_double", "strtold", ["whole", "common"])):
     for s in sets:

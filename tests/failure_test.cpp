@@ -184,13 +184,13 @@ TEST(Failure, WhatOfEachKindSaysWhy) {
          int i;
          t::Get(" \n ", i, last);
        },
-       Failure_Kind::END_ERROR, "integer_input.cpp", "nothing but blanks and marks before the end"},
+       Failure_Kind::END_ERROR, "integer_input.hpp", "nothing but blanks and marks before the end"},
       {"abc as an integer",
        [&] {
          int i;
          t::Get("  abc def", i, last);
        },
-       Failure_Kind::DATA_ERROR, "integer_input.cpp", "not a literal: \"abc\""},
+       Failure_Kind::DATA_ERROR, "integer_input.hpp", "not a literal: \"abc\""},
       {"1e400 as a double",
        [&] {
          double d;
@@ -208,7 +208,7 @@ TEST(Failure, WhatOfEachKindSaysWhy) {
          unsigned u;
          t::Get("-1", u, last);
        },
-       Failure_Kind::DATA_ERROR, "integer_input.cpp", "below the lowest unsigned int: \"-1\""},
+       Failure_Kind::DATA_ERROR, "integer_input.hpp", "below the lowest unsigned int: \"-1\""},
       {"17#1# as an integer",
        [&] {
          long i;

@@ -1,11 +1,14 @@
 // Channels on named files, on real files in a folder of the test's own: each
 // operation's main path, each refusal with the handle and the folder left as
 // they were, temporary files, Reset, sharing, buffering and the owner.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <process.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <cstdio>
@@ -364,7 +367,81 @@ TEST_F(Files, NameIsTheFullName) {
   EXPECT_EQ(Name(file), Path("rel.txt"));
   Close(file);
   EXPECT_TRUE(fs::exists(folder / "rel.txt"));
+  // The same for a file opened to be read, which opens another way.
+  fs::current_path(folder / "sub");
+  Open(file, File_Mode::IN_FILE, "../rel.txt");
+  fs::current_path(here);
+  EXPECT_EQ(Name(file), Path("rel.txt"));
+  Close(file);
 }
+
+#ifndef _WIN32
+// No program that the user starts inherits a named file, however it was
+// opened.
+TEST_F(Files, NamedFilesAreNotInherited) {
+  Write_File(Path("in.txt"), "in\n");
+  struct Case {
+    const char* what;
+    File_Mode mode;
+    std::string name;
+    bool creating;
+  };
+  const Case cases[] = {
+      {"read", File_Mode::IN_FILE, Path("in.txt"), false},
+      {"read under /dev", File_Mode::IN_FILE, "/dev/null", false},
+      {"written", File_Mode::OUT_FILE, Path("in.txt"), false},
+      {"appended to", File_Mode::APPEND_FILE, Path("in.txt"), false},
+      {"made", File_Mode::OUT_FILE, Path("new.txt"), true},
+      {"temporary", File_Mode::OUT_FILE, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.creating) {
+      Create(file, c.mode, c.name);
+    } else {
+      Open(file, c.mode, c.name);
+    }
+    const int flags = fcntl(fileno(file.Record()->Stream), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    Reset(file, File_Mode::IN_FILE);
+    EXPECT_NE(fcntl(fileno(file.Record()->Stream), F_GETFD) & FD_CLOEXEC, 0);
+    Close(file);
+  }
+}
+#endif
+
+#ifndef _WIN32
+// A terminal that a process with none opens by name, absolute or relative,
+// does not become its controlling terminal.
+TEST_F(Files, ATerminalOpenedByNameIsNotTheControllingOne) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr)
+    GTEST_SKIP() << "no pseudo-terminal";
+  const fs::path terminal = ptsname(master);
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A session of its own, which has no controlling terminal.
+      if (setsid() < 0) _exit(2);
+      if (relative && chdir(terminal.parent_path().c_str()) != 0) _exit(3);
+      try {
+        File_Type f;
+        Open(f, File_Mode::IN_FILE, relative ? terminal.filename().string() : terminal.string());
+      } catch (...) {
+        _exit(4);
+      }
+      _exit(open("/dev/tty", O_RDONLY | O_NOCTTY) < 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the controlling one";
+  }
+  close(master);
+}
+#endif
 
 #ifndef _WIN32
 // A name that opens is kept, whether or not it resolves: a pipe's /dev/fd/N

@@ -664,6 +664,19 @@ TEST(Integer_Literal, WhereTheShortRoadMeetsTheScanner) {
       {"42-", 2, P::None, false, 42},
       {"42+1", 2, P::None, false, 42},
       {"4,2", 1, P::None, false, 4},
+      // Eight digits at once, then the ninth and tenth, and a digit or an
+      // extension after them.
+      {"12345678", 8, P::None, false, 12345678},
+      {"-87654321_0", 11, P::None, true, 876543210},
+      {"12345678E1", 10, P::None, false, 123456780},
+      {"123456789e1", 11, P::None, false, 1234567890},
+      {"9999999999", 10, P::None, false, 9999999999},
+      {"-9999999999", 11, P::None, true, 9999999999},
+      {"1234567890#", 11, P::Not_A_Literal},
+      {"12345678901", 11, P::None, false, 12345678901},
+      {"00000000042", 11, P::None, false, 42},
+      {"-02147483648", 12, P::None, true, 2147483648},
+      {"+0000000000", 11, P::None, false, 0},
       // Blanks and marks before.
       {"   \t42", 6, P::None, false, 42},
       {"\n\f -42", 6, P::None, true, 42},
@@ -671,7 +684,16 @@ TEST(Integer_Literal, WhereTheShortRoadMeetsTheScanner) {
       {"", 0, P::End},
       {" \t\n\f", 4, P::End},
   };
+  // Each text alone, and with blanks after it, which leave the literal as it
+  // is and give a string's reading room for eight digits at a time.
+  std::vector<Integer_Meeting> cases;
   for (const Integer_Meeting& c : table) {
+    cases.push_back(c);
+    cases.push_back(c);
+    cases.back().text += std::string(16, ' ');
+    if (c.problem == P::End) cases.back().last = cases.back().text.size();
+  }
+  for (const Integer_Meeting& c : cases) {
     Expect_Integer_Meeting<signed char>(c);
     Expect_Integer_Meeting<unsigned char>(c);
     Expect_Integer_Meeting<short>(c);

@@ -164,11 +164,16 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   char name[Max_File_Name];
   char full[Max_File_Name];
   bool temporary = Creating && Name.empty();
+  // The open stands whatever the name resolves to: a relative name when the
+  // current folder is gone is kept as given.
+  bool absolute = false;
   if (temporary) {
     File_Problem problem = Create_Temporary(Mode, name, sizeof name, pending.Descriptor, facts);
     if (problem != File_Problem::NONE)
       Raise_Name_Error(problem, name, "cannot make a temporary file", errno);
     pending.Created = name;
+    absolute = Absolute_Name(name, full, sizeof full);
+    if (!absolute) std::memcpy(full, name, std::strlen(name) + 1);
   } else {
     if (Name.empty()) Raise_Name_Error(File_Problem::NOT_FOUND, Name, "empty name", 0);
     if (Name.size() >= sizeof name)
@@ -178,7 +183,13 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       Raise_Name_Error(File_Problem::OTHER, Name, "a NUL in the name", 0);
     std::memcpy(name, Name.data(), Name.size());
     name[Name.size()] = '\0';
-    File_Problem problem = Open_Existing(name, Mode, pending.Descriptor, facts);
+    // The full name first: it tells how a file to be read is opened.
+    absolute = Absolute_Name(name, full, sizeof full);
+    if (!absolute) std::memcpy(full, name, std::strlen(name) + 1);
+    File_Problem problem = File_Problem::NONE;
+    if (Mode == File_Mode::IN_FILE) problem = Open_For_Reading(name, full, pending.Stream, facts);
+    if (problem == File_Problem::NONE && pending.Stream == nullptr)
+      problem = Open_Existing(name, Mode, pending.Descriptor, facts);
     // Made anew only when there is none; one made by another process in
     // between is opened as it is.
     for (int tries = 0; Creating && problem == File_Problem::NOT_FOUND && tries < 4; ++tries) {
@@ -194,10 +205,6 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
   }
   const File_Identity& identity = facts.Identity;
-  // The open stands whatever the name resolves to: a relative name when the
-  // current folder is gone is kept as given.
-  bool absolute = Absolute_Name(name, full, sizeof full);
-  if (!absolute) std::memcpy(full, name, std::strlen(name) + 1);
 
   // Step 2: the checks against the other channels, and the chaining, under
   // one hold of the lock, so that two threads cannot both open a file that
@@ -208,12 +215,20 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   Reserve_Channel();
   std::FILE* stream;
   if (sharer != nullptr) {
-    Close_Descriptor(pending.Descriptor);
-    pending.Descriptor = -1;
+    if (pending.Stream != nullptr) {
+      std::fclose(pending.Stream);
+      pending.Stream = nullptr;
+    } else {
+      Close_Descriptor(pending.Descriptor);
+      pending.Descriptor = -1;
+    }
     stream = sharer->Stream;
   } else {
-    stream = pending.Stream = Stream_Over(pending.Descriptor, Mode);
-    if (stream == nullptr) Raise_Use_Error("no stream over the file", errno);
+    if (pending.Stream == nullptr) {
+      pending.Stream = Stream_Over(pending.Descriptor, Mode);
+      if (pending.Stream == nullptr) Raise_Use_Error("no stream over the file", errno);
+    }
+    stream = pending.Stream;
   }
 
   // Step 3: the record and what it holds.
@@ -323,13 +338,19 @@ void Reset(File_Type& File, File_Mode Mode) {
   // longer be opened leaves the channel as it was.
   int descriptor = -1;
   File_Facts facts;
-  File_Problem problem = Open_Existing(f.Name, Mode, descriptor, facts);
+  std::FILE* stream = nullptr;
+  File_Problem problem = File_Problem::NONE;
+  if (Mode == File_Mode::IN_FILE) problem = Open_For_Reading(f.Name, f.Name, stream, facts);
+  if (problem == File_Problem::NONE && stream == nullptr)
+    problem = Open_Existing(f.Name, Mode, descriptor, facts);
   if (problem != File_Problem::NONE) Raise_Name_Error(problem, f.Name, "cannot open", errno);
-  std::FILE* stream = Stream_Over(descriptor, Mode);
   if (stream == nullptr) {
-    const int error = errno;
-    Close_Descriptor(descriptor);
-    Raise_Use_Error("no stream over the file", error);
+    stream = Stream_Over(descriptor, Mode);
+    if (stream == nullptr) {
+      const int error = errno;
+      Close_Descriptor(descriptor);
+      Raise_Use_Error("no stream over the file", error);
+    }
   }
   Global_Lock_Guard lock;
   try {

@@ -167,25 +167,13 @@ void Get(std::uint32_t& Item, Field Width) {
 void Get(std::uint64_t& Item, Field Width) {
   Get_Integer(Selected(Current_In), Item, Width, Check_Location::current());
 }
-void Get(std::string_view From, std::int32_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last, Check_Location::current());
-}
 void Get(std::string_view From, std::int64_t& Item, std::size_t& Last) {
-  Get_Integer(From, Item, Last, Check_Location::current());
-}
-void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
   Get_Integer(From, Item, Last, Check_Location::current());
 }
 void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last) {
   Get_Integer(From, Item, Last, Check_Location::current());
 }
 
-Parse_Result Parse(std::string_view From, int& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
-Parse_Result Parse(std::string_view From, unsigned& Item) noexcept {
-  return Parse_Integer(From, Item);
-}
 Parse_Result Parse(std::string_view From, long& Item) noexcept {
   return Parse_Integer(From, Item);
 }

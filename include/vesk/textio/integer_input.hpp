@@ -48,9 +48,9 @@ VESK_TEXTIO_API void Get(std::uint64_t& Item, Field Width = 0);
 // From up to and including the literal's last; what follows is left. Raises
 // DATA_ERROR and END_ERROR as above, the end of From being the end of file;
 // Item and Last are left as they were.
-VESK_TEXTIO_API void Get(std::string_view From, std::int32_t& Item, std::size_t& Last);
+inline void Get(std::string_view From, std::int32_t& Item, std::size_t& Last);
 VESK_TEXTIO_API void Get(std::string_view From, std::int64_t& Item, std::size_t& Last);
-VESK_TEXTIO_API void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
+inline void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last);
 VESK_TEXTIO_API void Get(std::string_view From, std::uint64_t& Item, std::size_t& Last);
 
 // Get's string form without a failure: the same literals after blanks and
@@ -61,8 +61,8 @@ VESK_TEXTIO_API void Get(std::string_view From, std::uint64_t& Item, std::size_t
 // Raises nothing.
 // The shape of std::from_chars:
 //   if (auto read = Parse(text, count)) text.remove_prefix(read.Last);
-VESK_TEXTIO_API Parse_Result Parse(std::string_view From, int& Item) noexcept;
-VESK_TEXTIO_API Parse_Result Parse(std::string_view From, unsigned& Item) noexcept;
+inline Parse_Result Parse(std::string_view From, int& Item) noexcept;
+inline Parse_Result Parse(std::string_view From, unsigned& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, long& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, unsigned long& Item) noexcept;
 VESK_TEXTIO_API Parse_Result Parse(std::string_view From, long long& Item) noexcept;
@@ -76,12 +76,12 @@ using Read_As =
     std::conditional_t<std::is_signed_v<T>,
                        std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>,
                        std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>;
-// The Parse of an 8- or 16-bit type where Short_Decimal reads none: the
-// literal read as the 32-bit type of its sign, then checked against T's
+// The Parse of an 8-, 16- or 32-bit type where Short_Decimal reads none: the
+// literal read as the 64-bit type of its sign, then checked against T's
 // range, with T's words for a value past it ("past the largest short").
 template <typename T>
 Parse_Result Parse_Wide(std::string_view From, T& Item) noexcept {
-  Read_As<T> value{};
+  std::conditional_t<std::is_signed_v<T>, long long, unsigned long long> value{};
   Parse_Result result = Parse(From, value);
   if (result) {
     if (std::in_range<T>(value)) [[likely]] {
@@ -104,6 +104,19 @@ inline Parse_Result Parse_Narrow(std::string_view From, T& Item) noexcept {
     return {last, {}, {}};
   return Parse_Wide(From, Item);
 }
+// The same for Get's string form, with Get's failures.
+template <typename T>
+inline void Get_Narrow(std::string_view From, T& Item, std::size_t& Last,
+                       Check_Location Where = Check_Location::current()) {
+  if (const std::size_t last = Short_Decimal(From, Item)) [[likely]] {
+    Last = last;
+    return;
+  }
+  const Parse_Result result = Parse_Wide(From, Item);
+  if (!result) [[unlikely]]
+    Raise_Parse_Failure(result, From, Where);
+  Last = result.Last;
+}
 }  // namespace detail
 inline Parse_Result Parse(std::string_view From, signed char& Item) noexcept {
   return detail::Parse_Narrow(From, Item);
@@ -116,6 +129,18 @@ inline Parse_Result Parse(std::string_view From, short& Item) noexcept {
 }
 inline Parse_Result Parse(std::string_view From, unsigned short& Item) noexcept {
   return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, int& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline Parse_Result Parse(std::string_view From, unsigned& Item) noexcept {
+  return detail::Parse_Narrow(From, Item);
+}
+inline void Get(std::string_view From, std::int32_t& Item, std::size_t& Last) {
+  detail::Get_Narrow(From, Item, Last);
+}
+inline void Get(std::string_view From, std::uint32_t& Item, std::size_t& Last) {
+  detail::Get_Narrow(From, Item, Last);
 }
 
 namespace detail {
@@ -175,15 +200,8 @@ void Get(T& Item, Field Width = 0) {
 }
 template <detail::Narrow_Integer_Item T>
 inline void Get(std::string_view From, T& Item, std::size_t& Last) {
-  if constexpr (sizeof(T) <= 2) {
-    if (const std::size_t last = detail::Short_Decimal(From, Item)) [[likely]] {
-      Last = last;
-      return;
-    }
-    const Parse_Result result = detail::Parse_Wide(From, Item);
-    if (!result) [[unlikely]]
-      Raise_Parse_Failure(result, From);
-    Last = result.Last;
+  if constexpr (sizeof(T) <= 4) {
+    detail::Get_Narrow(From, Item, Last);
   } else {
     const Parse_Result result = Parse(From, Item);
     if (!result) [[unlikely]]

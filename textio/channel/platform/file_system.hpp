@@ -50,6 +50,13 @@ struct File_Facts {
 // or APPEND_FILE) without creating or truncating it. A directory is refused.
 File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor,
                            File_Facts& Facts) noexcept;
+// A stream for reading the file of this name (its absolute name Full, or the
+// name again when there is none), opened and made in one step where the
+// system allows, so that nothing more is asked of it; the file as
+// Open_Existing opens it. Stream is null, with NONE, where it does not: the
+// caller then opens a descriptor and puts a stream over it.
+File_Problem Open_For_Reading(const char* Name, const char* Full, std::FILE*& Stream,
+                              File_Facts& Facts) noexcept;
 // A new file of this name, made with the usual permissions under the umask;
 // EXISTS when there is one already.
 File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,20 @@ File_Facts Facts_Of(const struct stat& Status) noexcept {
       S_ISREG(Status.st_mode)};
 }
 
+// One status query tells the identity, a regular file, and a directory,
+// which opens for reading but is still no file of text: false for that.
+bool Checked(int Descriptor, File_Facts& Facts) noexcept {
+  struct stat status;
+  if (fstat(Descriptor, &status) != 0) {
+    Facts = {};
+  } else if (S_ISDIR(status.st_mode)) {
+    return false;
+  } else {
+    Facts = Facts_Of(status);
+  }
+  return true;
+}
+
 File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
                           File_Facts& Facts) noexcept {
   int fd;
@@ -63,17 +78,10 @@ File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
     fd = open(Name, Flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Problem_Of(errno);
-  // One status query tells the identity, a regular file, and a directory,
-  // which opens for reading but is still no file of text.
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    Facts = {};
-  } else if (S_ISDIR(status.st_mode)) {
+  if (!Checked(fd, Facts)) {
     close(fd);
     errno = EISDIR;
     return File_Problem::IS_DIRECTORY;
-  } else {
-    Facts = Facts_Of(status);
   }
   Descriptor = fd;
   return File_Problem::NONE;
@@ -84,6 +92,30 @@ File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
 File_Problem Open_Existing(const char* Name, File_Mode Mode, int& Descriptor,
                            File_Facts& Facts) noexcept {
   return Open_Checked(Name, Access_Flags(Mode), Descriptor, Facts);
+}
+
+File_Problem Open_For_Reading(const char* Name, const char* Full, std::FILE*& Stream,
+                              File_Facts& Facts) noexcept {
+  Stream = nullptr;
+  // fopen asks for no O_NOCTTY: a terminal, named under /dev, takes the road
+  // of open(), which does.
+  if (std::strncmp(Full, "/dev/", 5) == 0) return File_Problem::NONE;
+  std::FILE* stream;
+  do {
+    // "e": not inherited by programs the user starts.
+    stream = std::fopen(Name, "re");
+  } while (stream == nullptr && errno == EINTR);
+  if (stream == nullptr) {
+    // No room for the stream: told as open() and fdopen() tell it.
+    return errno == ENOMEM ? File_Problem::NONE : Problem_Of(errno);
+  }
+  if (!Checked(fileno(stream), Facts)) {
+    std::fclose(stream);
+    errno = EISDIR;
+    return File_Problem::IS_DIRECTORY;
+  }
+  Stream = stream;
+  return File_Problem::NONE;
 }
 
 File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
