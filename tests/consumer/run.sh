@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the consumer program against an installed copy of the library taken
-# from the build tree given (default build/default), and again with the
-# library as a subproject, and checks what each copy writes, byte for byte.
+# from the build tree given (default build/default; a build of static or of
+# shared libraries), and again with the library as a subproject, and checks
+# what each copy writes, byte for byte.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -65,4 +66,6 @@ done
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --exists vesk
 c++ -std=c++20 "$here/main.cpp" -o "$work/pkg-config-consumer" \
   $(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs vesk)
-check pkg-config "$work/pkg-config-consumer"
+# Built so, it finds a shared build's libraries through the loader's path.
+LD_LIBRARY_PATH="$work/prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  check pkg-config "$work/pkg-config-consumer"
