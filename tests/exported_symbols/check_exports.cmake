@@ -3,11 +3,12 @@
 #
 # Every defined dynamic symbol, demangled, must be a name in namespace vesk,
 # outside any detail or anonymous namespace: a function, an object, or what
-# the C++ ABI makes for an exported class of ours (its vtable and type
-# information, which a catch in the program needs). The symbol's own name is
-# what is checked: a public function may take a parameter whose type is
-# spelled with a detail template argument, but none does today, and a
-# parameter type is checked too, so that the signatures stay free of them.
+# the C++ ABI makes for an exported class of ours, its vtable and type
+# information, which a catch in the program needs. Nothing else is needed
+# (no instantiation of the standard library's templates: each library keeps
+# its own). The whole demangled line is checked, parameter types too: a
+# detail type in an exported signature is frozen into the ABI as surely as a
+# detail function.
 execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
