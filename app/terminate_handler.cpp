@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "app/failure_report.hpp"
-#include "runtime/raise_in_progress.hpp"
 
 namespace vesk::app {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 std::terminate_handler Previous = nullptr;
 
 [[noreturn]] void On_Terminate() noexcept {
-  if (auto raise = detail::Raise_Missing_Storage()) {
+  if (auto raise = Raise_Missing_Storage()) {
     // The failure lives on this frame instead; it ends the run as any
     // unhandled failure does. A failure of the shutdown that has no storage
     // either comes back here, and is the one reported.

@@ -4,6 +4,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/available_memory.hpp"
 #include "runtime/global_lock.hpp"
 #include "runtime/platform/usable_size.hpp"
 

@@ -21,9 +21,10 @@ void Raise_Has_Storage() noexcept {
   In_Progress.Waiting_For_Storage = false;
 }
 
-std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept {
+}  // namespace vesk::detail
+
+std::optional<vesk::Raise_Without_Storage> vesk::Raise_Missing_Storage() noexcept {
+  using detail::In_Progress;
   if (!In_Progress.Waiting_For_Storage) return std::nullopt;
   return Raise_Without_Storage{In_Progress.Kind, In_Progress.Message, In_Progress.Reason};
 }
-
-}  // namespace vesk::detail

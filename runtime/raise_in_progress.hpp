@@ -4,7 +4,6 @@
 // is what the end can still report. Internal to the failure machinery.
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <vesk/runtime/failure.hpp>
 
@@ -13,14 +12,6 @@ namespace vesk::detail {
 void Begin_Raise(Failure_Kind kind, std::string_view message, std::string_view reason) noexcept;
 // Called by the failure's constructor.
 void Raise_Has_Storage() noexcept;
-
-struct Raise_Without_Storage {
-  Failure_Kind Kind;
-  // In the raising frame, which is still on the stack.
-  std::string_view Message;
-  std::string_view Reason;
-};
-// The raise on this thread whose exception object could not be made, if any.
-std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept;
+// What Raise_Missing_Storage (failure.hpp) answers is kept here.
 
 }  // namespace vesk::detail

@@ -28,6 +28,7 @@
 #include <vesk/textio/real_input.hpp>
 #include <vesk/textio/text_input.hpp>
 
+#include "runtime/available_memory.hpp"
 #include "runtime/platform/usable_size.hpp"
 #include "tests/capture_stream.hpp"
 #include "tests/failure_expectations.hpp"

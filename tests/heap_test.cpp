@@ -8,6 +8,7 @@
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
 
+#include "runtime/available_memory.hpp"
 #include "runtime/platform/usable_size.hpp"
 #include "tests/failure_expectations.hpp"
 

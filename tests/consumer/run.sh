@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the consumer program against an installed copy of the library taken
-# from the build tree given (default build/default), and again with the
-# library as a subproject, and checks what each copy writes, byte for byte.
+# from the build tree given (default build/default; a build of static or of
+# shared libraries), and again with the library as a subproject, and checks
+# what each copy writes, byte for byte. A second argument "installed" leaves
+# the subproject out (it builds the same static library from the sources
+# whatever the build tree), for a second build tree checked in the same run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -41,6 +44,17 @@ cmake -S "$here" -B "$work/installed" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$work/installed"
 check installed "$work/installed/vesk_consumer"
 
+# Without CMake, through pkg-config, from the build's libdir.
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
+PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --exists vesk
+c++ -std=c++20 "$here/main.cpp" -o "$work/pkg-config-consumer" \
+  $(PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --cflags --libs vesk)
+# Built so, it finds a shared build's libraries through the loader's path.
+LD_LIBRARY_PATH="$work/prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  check pkg-config "$work/pkg-config-consumer"
+
+# The library as a subproject, unless "installed" leaves it out.
+[[ ${2:-} != installed ]] || exit 0
 cmake -S "$here" -B "$work/subproject" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESK_SOURCE_DIR="$root" >/dev/null
 cmake --build "$work/subproject"
@@ -60,10 +74,3 @@ for dir in $consumer_includes; do
   esac
 done
 [[ ! -e $work/subproject/vesk/app/vesk ]] || { echo "the subproject built the program" >&2; exit 1; }
-
-# Without CMake, through pkg-config, from the build's libdir.
-libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
-PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --exists vesk
-c++ -std=c++20 "$here/main.cpp" -o "$work/pkg-config-consumer" \
-  $(PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --cflags --libs vesk)
-check pkg-config "$work/pkg-config-consumer"

@@ -17,6 +17,7 @@
 #include <vesk/runtime/heap.hpp>
 
 #include "app/lifecycle.hpp"
+#include "runtime/available_memory.hpp"
 #include "runtime/platform/usable_size.hpp"
 
 namespace {

@@ -198,7 +198,7 @@ void Read(std::span<std::byte> Item, std::size_t& Last) {
   Read(Selected(detail::Current_In), Item, Last);
 }
 
-void detail::Read_All(File_Type File, std::span<std::byte> Item) {
+void Read_Exactly(File_Type File, std::span<std::byte> Item) {
   Check_Read_Status(File);
   Text_AFCB& f = *File.Record();
   Channel_Guard guard(f);
@@ -207,8 +207,8 @@ void detail::Read_All(File_Type File, std::span<std::byte> Item) {
   if (last < Item.size()) Raise_At(Failure_Kind::END_ERROR, Failure_Reason{"end of the file"});
 }
 
-void detail::Read_All(std::span<std::byte> Item) {
-  Read_All(Selected(detail::Current_In), Item);
+void Read_Exactly(std::span<std::byte> Item) {
+  Read_Exactly(Selected(detail::Current_In), Item);
 }
 
 }  // namespace vesk::textio

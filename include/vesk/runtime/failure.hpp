@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
+#include <vesk/export.hpp>
 #if __has_include(<source_location>)
 #include <source_location>
 #endif
@@ -28,10 +30,14 @@ enum class Failure_Kind : std::uint8_t {
 };
 
 // The name printed in the unhandled-failure report, e.g.
-// "QORA.IO_EXCEPTIONS.DEVICE_ERROR" for the input-output kinds.
-std::string_view Full_Name(Failure_Kind kind) noexcept;
+// "QORA.IO_EXCEPTIONS.DEVICE_ERROR" for the input-output kinds. Raises
+// nothing; a value outside the enumeration gives "PROGRAM_ERROR".
+VESK_RUNTIME_API std::string_view Full_Name(Failure_Kind kind) noexcept;
 
-class Failure : public std::exception {
+// What every operation of the libraries raises. Exported whole, vtable and
+// type information too, so that a handler in the program catches what a
+// shared library throws.
+class VESK_RUNTIME_API Failure : public std::exception {
  public:
   static constexpr std::size_t Max_Message = 200;
   // The words of Reason(): what was wrong (48 characters at most in ours),
@@ -40,7 +46,7 @@ class Failure : public std::exception {
   static constexpr std::size_t Max_Reason = 160;
 
   // A longer message is cut to its first Max_Message characters, a longer
-  // reason to its first Max_Reason.
+  // reason to its first Max_Reason. Raises nothing.
   Failure(Failure_Kind kind, std::string_view message) noexcept;
   Failure(Failure_Kind kind, std::string_view message, std::string_view reason) noexcept;
 
@@ -96,21 +102,36 @@ struct Check_Location {
 #endif
 };
 
-// Raises a failure of this kind and message; `where` is for the EH_DEBUG trace.
-[[noreturn]] void Raise(Failure_Kind kind, std::string_view message = {},
-                        Check_Location where = Check_Location::current());
+// Raises a failure of this kind and message (always: a Failure, never
+// returns); `where` is for the EH_DEBUG trace.
+[[noreturn]] VESK_RUNTIME_API void Raise(Failure_Kind kind, std::string_view message = {},
+                                         Check_Location where = Check_Location::current());
 // The same with a reason.
-[[noreturn]] void Raise(Failure_Kind kind, std::string_view message, const Failure_Reason& reason,
-                        Check_Location where = Check_Location::current());
+[[noreturn]] VESK_RUNTIME_API void Raise(Failure_Kind kind, std::string_view message,
+                                         const Failure_Reason& reason,
+                                         Check_Location where = Check_Location::current());
 
-// Raises with the location of the failing check as its message,
+// Raises (always) with the location of the failing check as its message,
 // "channel.cpp:120" (the file's name, never its path), then `suffix`.
-[[noreturn]] void Raise_At(Failure_Kind kind, std::string_view suffix = {},
-                           Check_Location where = Check_Location::current());
+[[noreturn]] VESK_RUNTIME_API void Raise_At(Failure_Kind kind, std::string_view suffix = {},
+                                            Check_Location where = Check_Location::current());
 // The same with a reason.
-[[noreturn]] void Raise_At(Failure_Kind kind, const Failure_Reason& reason,
-                           std::string_view suffix = {},
-                           Check_Location where = Check_Location::current());
+[[noreturn]] VESK_RUNTIME_API void Raise_At(Failure_Kind kind, const Failure_Reason& reason,
+                                            std::string_view suffix = {},
+                                            Check_Location where = Check_Location::current());
+
+// A failure being raised whose exception object the C++ runtime could not
+// allocate: the heap refused that too, and the runtime called std::terminate.
+struct Raise_Without_Storage {
+  Failure_Kind Kind;
+  // In the raising frame, which is still on the stack while std::terminate runs.
+  std::string_view Message;
+  std::string_view Reason;
+};
+// For a terminate handler of the program's own: the raise on this thread that
+// ended that way, if any, so that the handler can still report the failure.
+// Raises nothing.
+VESK_RUNTIME_API std::optional<Raise_Without_Storage> Raise_Missing_Storage() noexcept;
 
 // Suffix of a failed range check of a value argument.
 inline constexpr std::string_view Explicit_Raise = " explicit raise";

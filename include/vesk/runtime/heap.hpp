@@ -5,20 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vesk/export.hpp>
 
 namespace vesk {
 
 // Raises STORAGE_ERROR "object too large", "heap memory limit exceeded" or
 // "heap exhausted". A request for 0 bytes still yields a block of its own.
-void* Alloc(std::uint32_t n);
-void Free(void* p) noexcept;
-// On a refused request the old block stays valid.
-void* Realloc(void* p, std::uint32_t n);
-
-namespace detail {
-// The remaining allowance in bytes; 0 until the first request has read the
-// cap. Below 0 when the allocator's rounding took more than the headroom.
-std::int64_t Available_Memory() noexcept;
-}  // namespace detail
+VESK_RUNTIME_API void* Alloc(std::uint32_t n);
+// A block from Alloc or Realloc, or null. Raises nothing.
+VESK_RUNTIME_API void Free(void* p) noexcept;
+// STORAGE_ERROR as for Alloc; on a refused request the old block stays valid.
+VESK_RUNTIME_API void* Realloc(void* p, std::uint32_t n);
 
 }  // namespace vesk

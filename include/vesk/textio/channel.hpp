@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vesk/export.hpp>
 #include <vesk/textio/types.hpp>
 
 namespace vesk::textio {
@@ -45,43 +46,67 @@ class File_Type {
 
 // Each operation below that takes a File has a twin without it that acts on
 // the current output as it is at the moment of the call.
+//
+// Unless its comment says otherwise, each raises STATUS_ERROR when File is
+// null, MODE_ERROR when it writes or reads a bound of a channel open for input
+// (IN_FILE), and DEVICE_ERROR when the stream refuses a write (Col is not
+// moved by what was not written).
 
-void Put(File_Type File, char Item);
-void Put(char Item);
-void Put(File_Type File, std::string_view Item);
-void Put(std::string_view Item);
-void Put_Line(File_Type File, std::string_view Item);
-void Put_Line(std::string_view Item);
-void New_Line(File_Type File, Positive_Count Spacing = 1);
-void New_Line(Positive_Count Spacing = 1);
-void New_Page(File_Type File);
-void New_Page();
+// One byte; first a line mark when the line is bounded and full. Bytes 10 and
+// 12 put this way move only Col. CONSTRAINT_ERROR when Col is 2147483647.
+VESK_TEXTIO_API void Put(File_Type File, char Item);
+VESK_TEXTIO_API void Put(char Item);
+// CONSTRAINT_ERROR when Col would pass 2147483647; a bounded line is broken
+// before the first character that no longer fits.
+VESK_TEXTIO_API void Put(File_Type File, std::string_view Item);
+VESK_TEXTIO_API void Put(std::string_view Item);
+// Put of the string, then New_Line; raises what those raise.
+VESK_TEXTIO_API void Put_Line(File_Type File, std::string_view Item);
+VESK_TEXTIO_API void Put_Line(std::string_view Item);
+// CONSTRAINT_ERROR when Spacing < 1 (even on a null File), or when Line or
+// Page would pass 2147483647.
+VESK_TEXTIO_API void New_Line(File_Type File, Positive_Count Spacing = 1);
+VESK_TEXTIO_API void New_Line(Positive_Count Spacing = 1);
+// CONSTRAINT_ERROR when Page would pass 2147483647.
+VESK_TEXTIO_API void New_Page(File_Type File);
+VESK_TEXTIO_API void New_Page();
 
 // The one entry by which a formatter hands over a finished field: it goes on
 // the current line if it fits, else at the start of a new line, else the call
-// fails with LAYOUT_ERROR.
-void Put_Item(File_Type File, std::string_view Str);
+// fails with LAYOUT_ERROR (a field longer than a bounded line: nothing written).
+VESK_TEXTIO_API void Put_Item(File_Type File, std::string_view Str);
 
-void Set_Line_Length(File_Type File, Count To);
-void Set_Line_Length(Count To);
-void Set_Page_Length(File_Type File, Count To);
-void Set_Page_Length(Count To);
-Count Line_Length(File_Type File);
-Count Line_Length();
-Count Page_Length(File_Type File);
-Count Page_Length();
-Count Col(File_Type File);
-Count Col();
-Count Line(File_Type File);
-Count Line();
-Count Page(File_Type File);
-Count Page();
-void Set_Col(File_Type File, Positive_Count To);
-void Set_Col(Positive_Count To);
-void Set_Line(File_Type File, Positive_Count To);
-void Set_Line(Positive_Count To);
-void Flush(File_Type File);
-void Flush();
+// The bounds (Unbounded removes one). CONSTRAINT_ERROR when To < 0, even on a
+// null File; a channel open for output only.
+VESK_TEXTIO_API void Set_Line_Length(File_Type File, Count To);
+VESK_TEXTIO_API void Set_Line_Length(Count To);
+VESK_TEXTIO_API void Set_Page_Length(File_Type File, Count To);
+VESK_TEXTIO_API void Set_Page_Length(Count To);
+// A channel open for output only (MODE_ERROR otherwise).
+VESK_TEXTIO_API Count Line_Length(File_Type File);
+VESK_TEXTIO_API Count Line_Length();
+VESK_TEXTIO_API Count Page_Length(File_Type File);
+VESK_TEXTIO_API Count Page_Length();
+// The counters, of a channel in any mode: STATUS_ERROR only.
+VESK_TEXTIO_API Count Col(File_Type File);
+VESK_TEXTIO_API Count Col();
+VESK_TEXTIO_API Count Line(File_Type File);
+VESK_TEXTIO_API Count Line();
+VESK_TEXTIO_API Count Page(File_Type File);
+VESK_TEXTIO_API Count Page();
+// Output: a line mark when To is before Col, then blanks up to To. Input
+// (IN_FILE): skips to the character in column To. CONSTRAINT_ERROR when
+// To < 1; LAYOUT_ERROR when To passes a bounded line; DEVICE_ERROR; on input,
+// END_ERROR when the file ends first.
+VESK_TEXTIO_API void Set_Col(File_Type File, Positive_Count To);
+VESK_TEXTIO_API void Set_Col(Positive_Count To);
+// As Set_Col, for lines: New_Page first when To is before Line on output;
+// LAYOUT_ERROR when To passes a bounded page.
+VESK_TEXTIO_API void Set_Line(File_Type File, Positive_Count To);
+VESK_TEXTIO_API void Set_Line(Positive_Count To);
+// fflush of the stream: DEVICE_ERROR when it fails.
+VESK_TEXTIO_API void Flush(File_Type File);
+VESK_TEXTIO_API void Flush();
 
 // How a channel counts its columns. BYTES, the default: each byte is a
 // column, as it always was. UTF8: each character is a column. A well-formed
@@ -102,43 +127,53 @@ void Flush();
 enum class Encoding : unsigned char { BYTES, UTF8 };
 // CONSTRAINT_ERROR for a value outside the enumeration; STATUS_ERROR when
 // File is null. A sequence under way when the encoding changes is over.
-void Set_Encoding(File_Type File, Encoding To);
+VESK_TEXTIO_API void Set_Encoding(File_Type File, Encoding To);
 // STATUS_ERROR when File is null.
-Encoding Encoding_Of(File_Type File);
+VESK_TEXTIO_API Encoding Encoding_Of(File_Type File);
 
-void Set_Output(File_Type File);
-void Set_Error(File_Type File);
-File_Type Current_Output() noexcept;
-File_Type Current_Error() noexcept;
-File_Type Current_Input() noexcept;
+// Select the current output and error: STATUS_ERROR when File is null,
+// MODE_ERROR when it is open for input. The queries below raise nothing.
+VESK_TEXTIO_API void Set_Output(File_Type File);
+VESK_TEXTIO_API void Set_Error(File_Type File);
+VESK_TEXTIO_API File_Type Current_Output() noexcept;
+VESK_TEXTIO_API File_Type Current_Error() noexcept;
+VESK_TEXTIO_API File_Type Current_Input() noexcept;
 // Lasting references: the selected channel's Self_Handle (null when nothing is
 // selected), and the standard handle variables themselves.
-const File_Type* Current_Output_Access() noexcept;
-const File_Type* Current_Error_Access() noexcept;
-const File_Type* Current_Input_Access() noexcept;
-File_Type Standard_Output() noexcept;
-File_Type Standard_Error() noexcept;
-File_Type Standard_Input() noexcept;
-const File_Type* Standard_Output_Access() noexcept;
-const File_Type* Standard_Error_Access() noexcept;
-const File_Type* Standard_Input_Access() noexcept;
+VESK_TEXTIO_API const File_Type* Current_Output_Access() noexcept;
+VESK_TEXTIO_API const File_Type* Current_Error_Access() noexcept;
+VESK_TEXTIO_API const File_Type* Current_Input_Access() noexcept;
+VESK_TEXTIO_API File_Type Standard_Output() noexcept;
+VESK_TEXTIO_API File_Type Standard_Error() noexcept;
+VESK_TEXTIO_API File_Type Standard_Input() noexcept;
+VESK_TEXTIO_API const File_Type* Standard_Output_Access() noexcept;
+VESK_TEXTIO_API const File_Type* Standard_Error_Access() noexcept;
+VESK_TEXTIO_API const File_Type* Standard_Input_Access() noexcept;
 
 // "*stdin", "*stdout", "*stderr"; for a named file the name it was opened
 // by, made absolute (on POSIX its folders resolved, at the first call, its
 // last component as given), or as given when it cannot be; empty for a
-// channel over your own stream.
-std::string_view Name(File_Type File);
-File_Mode Mode(File_Type File);
-bool Is_Open(File_Type File) noexcept;
+// channel over your own stream. STATUS_ERROR when File is null;
+// STORAGE_ERROR at the first call when the heap refuses room for a resolved
+// name longer than the one given.
+VESK_TEXTIO_API std::string_view Name(File_Type File);
+// STATUS_ERROR when File is null.
+VESK_TEXTIO_API File_Mode Mode(File_Type File);
+// Whether File is not null; raises nothing.
+VESK_TEXTIO_API bool Is_Open(File_Type File) noexcept;
 
 // Ends an unfinished line, closes the stream of a non-standard channel and
-// releases its record; File becomes null.
-void Close(File_Type& File);
+// releases its record; File becomes null. STATUS_ERROR when File is null
+// (closing twice); DEVICE_ERROR when the final line mark is refused (the
+// channel stays open, no longer selected) or when fclose fails (closed all
+// the same).
+VESK_TEXTIO_API void Close(File_Type& File);
 
 // A channel of the given mode over a stream that is already open; its record
 // comes from the program's heap and it is linked on the chain of open
-// channels. Closing it closes the stream.
-File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
+// channels. Closing it closes the stream. USE_ERROR when Stream is null or
+// Mode is INOUT_FILE; STORAGE_ERROR when the heap refuses the record.
+VESK_TEXTIO_API File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 
 // Holds a channel for a scope, across as many operations as the scope makes,
 // so that a line built from many fields comes out whole while other threads
@@ -168,7 +203,7 @@ File_Type Open_Stream_Channel(std::FILE* Stream, File_Mode Mode);
 // this channel. Two Channel_Locks at once are two locks: every thread takes
 // them in the same order. An operation without a File acts on the current
 // output as it finds it, held only while no thread changes the selection.
-class Channel_Lock {
+class VESK_TEXTIO_API Channel_Lock {
  public:
   [[nodiscard]] explicit Channel_Lock(File_Type File);
   ~Channel_Lock();
@@ -199,13 +234,15 @@ class Channel_Lock {
 // channel over a stream of its own (Open_Stream_Channel) before it has used
 // the standard ones sets them up itself: until it calls this, nothing is
 // selected. Opening a named file changes nothing here. Called before other threads use
-// the channels, if at all.
-void Create_Standard_Channels();
+// the channels, if at all. USE_ERROR when the C library refuses to change a
+// stream's buffering.
+VESK_TEXTIO_API void Create_Standard_Channels();
 // Closes every open channel, newest first, then deletes the temporary files.
 // A failed close stops nothing (a channel whose final line mark is refused is
 // closed without it); once all is done, the first failure is raised. It may
 // be called again; nothing is set up on first use afterwards. Left to the
-// exit, a failure there is one line on standard error and status 1.
-void Finalize();
+// exit, a failure there is one line on standard error and status 1. Raises
+// the first failure of a Close (DEVICE_ERROR), once all is done.
+VESK_TEXTIO_API void Finalize();
 
 }  // namespace vesk::textio

@@ -43,14 +43,24 @@
 namespace vesk::textio {
 
 // The bytes of Item, as they are, in one write, on a channel open for output.
-void Write(File_Type File, std::span<const std::byte> Item);
-void Write(std::span<const std::byte> Item);
+// STATUS_ERROR, MODE_ERROR; DEVICE_ERROR when refused (nothing counted);
+// CONSTRAINT_ERROR when a counter would pass 2147483647 (nothing written).
+VESK_TEXTIO_API void Write(File_Type File, std::span<const std::byte> Item);
+VESK_TEXTIO_API void Write(std::span<const std::byte> Item);
 
 // Up to Item.size() bytes, on a channel open for input; Last is how many were
 // read, fewer than Item.size() only at the end of the file, where nothing is
-// raised (Last 0 when nothing is left).
-void Read(File_Type File, std::span<std::byte> Item, std::size_t& Last);
-void Read(std::span<std::byte> Item, std::size_t& Last);
+// raised (Last 0 when nothing is left). STATUS_ERROR, MODE_ERROR; DEVICE_ERROR
+// once when the read fails (Last says what came before); CONSTRAINT_ERROR
+// before a byte that would take a counter past 2147483647.
+VESK_TEXTIO_API void Read(File_Type File, std::span<std::byte> Item, std::size_t& Last);
+VESK_TEXTIO_API void Read(std::span<std::byte> Item, std::size_t& Last);
+
+// Exactly Item.size() bytes, as one Read, raising what Read raises. Fewer
+// left in the file is END_ERROR, with the bytes that were left read into
+// Item and counted.
+VESK_TEXTIO_API void Read_Exactly(File_Type File, std::span<std::byte> Item);
+VESK_TEXTIO_API void Read_Exactly(std::span<std::byte> Item);
 
 namespace detail {
 
@@ -80,11 +90,6 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "a float or double in a byte order is taken for its IEC 60559 bits");
 
-// Exactly Item.size() bytes, or END_ERROR with the bytes that were left
-// read and counted.
-void Read_All(File_Type File, std::span<std::byte> Item);
-void Read_All(std::span<std::byte> Item);
-
 template <typename T>
 void Reorder(std::byte (&Bytes)[sizeof(T)], std::endian Order) noexcept {
   if (Order == std::endian::native) return;
@@ -98,7 +103,8 @@ void Reorder(std::byte (&Bytes)[sizeof(T)], std::endian Order) noexcept {
 }  // namespace detail
 
 // Item in the machine's own representation: its sizeof(T) bytes, as one
-// Write. A type that is not trivially copyable does not compile.
+// Write, raising what Write raises. A type that is not trivially copyable
+// does not compile.
 template <detail::Value_Representation T>
 void Write_Value(File_Type File, const T& Item) {
   Write(File, std::as_bytes(std::span<const T, 1>(&Item, 1)));
@@ -108,25 +114,26 @@ void Write_Value(const T& Item) {
   Write(std::as_bytes(std::span<const T, 1>(&Item, 1)));
 }
 
-// sizeof(T) bytes into Item, as one Read. Fewer left in the file is
-// END_ERROR: the bytes that were left are read and counted, and Item is
-// unchanged.
+// sizeof(T) bytes into Item, as one Read, raising what Read raises. Fewer
+// left in the file is END_ERROR: the bytes that were left are read and
+// counted, and Item is unchanged.
 template <detail::Value_Representation T>
 void Read_Value(File_Type File, T& Item) {
   std::byte bytes[sizeof(T)];
-  detail::Read_All(File, bytes);
+  Read_Exactly(File, bytes);
   std::memcpy(&Item, bytes, sizeof(T));
 }
 template <detail::Value_Representation T>
 void Read_Value(T& Item) {
   std::byte bytes[sizeof(T)];
-  detail::Read_All(bytes);
+  Read_Exactly(bytes);
   std::memcpy(&Item, bytes, sizeof(T));
 }
 
 // An integer, float or double in the given byte order (std::endian::big or
 // std::endian::little), so that a file written on one machine reads the same
-// on any other. Not for long double (see Ordered_Value above).
+// on any other. Not for long double (see Ordered_Value above). Raises as the
+// forms above.
 template <detail::Ordered_Value T>
 void Write_Value(File_Type File, const T& Item, std::endian Order) {
   std::byte bytes[sizeof(T)];
@@ -144,14 +151,14 @@ void Write_Value(const T& Item, std::endian Order) {
 template <detail::Ordered_Value T>
 void Read_Value(File_Type File, T& Item, std::endian Order) {
   std::byte bytes[sizeof(T)];
-  detail::Read_All(File, bytes);
+  Read_Exactly(File, bytes);
   detail::Reorder<T>(bytes, Order);
   std::memcpy(&Item, bytes, sizeof(T));
 }
 template <detail::Ordered_Value T>
 void Read_Value(T& Item, std::endian Order) {
   std::byte bytes[sizeof(T)];
-  detail::Read_All(bytes);
+  Read_Exactly(bytes);
   detail::Reorder<T>(bytes, Order);
   std::memcpy(&Item, bytes, sizeof(T));
 }

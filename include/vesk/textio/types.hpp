@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vesk/export.hpp>
 #include <vesk/runtime/failure.hpp>
 
 namespace vesk::textio {
@@ -28,7 +29,11 @@ concept Small_Int_Source = std::integral<T> && !std::same_as<T, bool> && !std::s
 // The other scalars: reals, bool, characters, pointers, enumerations.
 template <typename T>
 concept Not_Small_Int = std::is_scalar_v<T> && !Small_Int_Source<T>;
+}  // namespace detail
 
+// The type behind Field and Number_Base: an integer in First .. Last, checked
+// where the caller's value becomes the parameter. It is part of the exported
+// functions' signatures, so it is named here, outside detail.
 template <int First, int Last>
 class Checked_Small_Int {
  public:
@@ -36,7 +41,7 @@ class Checked_Small_Int {
   // is taken and checked at its full value, so a 64-bit 4294967299 fails
   // instead of wrapping to 3. A value out of range fails right here, where
   // the caller's value becomes a parameter.
-  template <Small_Int_Source T>
+  template <detail::Small_Int_Source T>
   constexpr Checked_Small_Int(T value)
       : value_(static_cast<std::uint8_t>(
             std::cmp_greater_equal(value, First) && std::cmp_less_equal(value, Last)
@@ -47,7 +52,7 @@ class Checked_Small_Int {
   // A width of 7.9 is a mistake, not 7, and true, 'x', "8" or an enumerator
   // are no numbers. Refused here, so that the diagnostic of the call is this
   // line, not a list of every overload.
-  template <Not_Small_Int T>
+  template <detail::Not_Small_Int T>
   Checked_Small_Int(T) = delete;  // a width or base is an integer: not a real, bool or character
   constexpr operator int() const noexcept { return value_; }
 
@@ -59,6 +64,7 @@ class Checked_Small_Int {
   std::uint8_t value_;
 };
 
+namespace detail {
 // What goes by mistake where a string form's std::size_t& Last goes: a width,
 // as on a channel, or a count of another type.
 template <typename L>
@@ -71,9 +77,9 @@ inline constexpr bool Refused = false;
 }  // namespace detail
 
 // Every width, fore, aft and exp parameter: 0 .. 255.
-using Field = detail::Checked_Small_Int<0, 255>;
+using Field = Checked_Small_Int<0, 255>;
 // Every base parameter: 2 .. 16.
-using Number_Base = detail::Checked_Small_Int<2, 16>;
+using Number_Base = Checked_Small_Int<2, 16>;
 
 // A formatter setting (Default_Width and the others): a Field, a
 // Number_Base or a Type_Set that any thread may assign while other threads
