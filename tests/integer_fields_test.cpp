@@ -389,7 +389,8 @@ TEST(Integer_String_Form, ImageLongerThanTheTargetLeavesItUnchanged) {
 TEST(Integer_String_Form, MaxIntegerImageIsTheLongestImage) {
   std::size_t longest = 0;
   for (int base = 2; base <= 16; ++base) {
-    for (const std::int64_t v : {Min64, Max64, std::int64_t{Min32}, std::int64_t{Max32}, -1L, 0L})
+    for (const std::int64_t v : {Min64, Max64, std::int64_t{Min32}, std::int64_t{Max32},
+                                 std::int64_t{-1}, std::int64_t{0}})
       longest = std::max(
           {longest, Image(v, 0, base).size(), Image(static_cast<std::int32_t>(v), 0, base).size()});
     for (const std::uint64_t u : {std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0}})

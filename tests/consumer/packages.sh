@@ -25,17 +25,8 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 libdir="$(cache_value CMAKE_INSTALL_LIBDIR)"
 shared="$(cache_value BUILD_SHARED_LIBS)"
 
-check() {  # check NAME LIBRARY-DIR PROGRAM: the program run against that copy
-  local status=0
-  LD_LIBRARY_PATH="$2" "$3" >"$work/$1.out" 2>"$work/$1.err" || status=$?
-  if ((status != 0)) || ! cmp -s "$work/$1.out" "$here/expected.out" || [[ -s $work/$1.err ]]; then
-    echo "consumer ($1): exit status $status; stdout, then stderr:" >&2
-    od -c "$work/$1.out" >&2
-    cat "$work/$1.err" >&2
-    return 1
-  fi
-  echo "consumer ($1): output as expected"
-}
+# shellcheck source=check_output.sh
+source "$here/check_output.sh"
 
 with_pkg_config() {  # with_pkg_config NAME PREFIX: built from PREFIX's vesk.pc alone
   local pc_dir="$2/$libdir/pkgconfig"
@@ -51,7 +42,7 @@ with_pkg_config() {  # with_pkg_config NAME PREFIX: built from PREFIX's vesk.pc 
   fi
   # shellcheck disable=SC2086 # the flags are words
   c++ -std=c++20 "$here/main.cpp" -o "$work/$1" $flags
-  check "$1" "$2/$libdir" "$work/$1"
+  check "$1" "$work/$1" "$2/$libdir"
 }
 
 with_find_package() {  # with_find_package NAME PREFIX
@@ -61,7 +52,7 @@ with_find_package() {  # with_find_package NAME PREFIX
   found="$(sed -n 's/^vesk_DIR:[A-Z]*=//p' "$work/$1/CMakeCache.txt")"
   [[ $found == "$2/"* ]] || fail "$1: find_package took vesk from $found"
   cmake --build "$work/$1" >/dev/null
-  check "$1" "$2/$libdir" "$work/$1/vesk_consumer"
+  check "$1" "$work/$1/vesk_consumer" "$2/$libdir"
 }
 
 cmake --install "$build" --prefix "$work/install/usr" >/dev/null

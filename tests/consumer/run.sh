@@ -13,17 +13,8 @@ build="$(cd "${1:-$root/build/default}" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-check() {  # check NAME PROGRAM
-  local status=0
-  "$2" >"$work/$1.out" 2>"$work/$1.err" || status=$?
-  if ((status != 0)) || ! cmp -s "$work/$1.out" "$here/expected.out" || [[ -s $work/$1.err ]]; then
-    echo "consumer ($1): exit status $status; stdout, then stderr:" >&2
-    od -c "$work/$1.out" >&2
-    cat "$work/$1.err" >&2
-    return 1
-  fi
-  echo "consumer ($1): output as expected"
-}
+# shellcheck source=check_output.sh
+source "$here/check_output.sh"
 
 cmake --build "$build" --target vesk_runtime vesk_textio
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
