@@ -157,7 +157,6 @@ struct Coarse_Power_Table {
 
   static constexpr int First = -184;
   static constexpr int Step = 27;
-  constexpr const Binary_Value& operator[](int q) const noexcept { return Of[q - First]; }
 };
 
 inline constexpr Coarse_Power_Table Coarse_Powers = [] {
@@ -212,10 +211,12 @@ inline constexpr Fine_Power_Table Fine_Powers = [] {
 
 // 10^p for p = -4968 .. 4940, below it by less than 2^-61 (relative).
 constexpr Binary_Value Truncated_Power_Of_Ten(int p) noexcept {
+  // The division of a count from 10^-4968, which is not negative: a
+  // product and a shift.
   constexpr int step = Coarse_Power_Table::Step;
-  const int q = (p >= 0 ? p : p - (step - 1)) / step;  // a floor
-  const Binary_Value& coarse = Coarse_Powers[q];
-  const Binary_Value& fine = Fine_Powers.Of[p - q * step];
+  const auto n = static_cast<unsigned>(p - Coarse_Power_Table::First * step);
+  const Binary_Value& coarse = Coarse_Powers.Of[n / step];
+  const Binary_Value& fine = Fine_Powers.Of[n % step];
   // The product of the two is in [2^126, 2^128).
   const Wide product = Multiply_Wide(coarse.Significand, fine.Significand);
   if ((product.High >> 63) != 0) return {product.High, coarse.Exponent + fine.Exponent + 1};
@@ -225,8 +226,10 @@ constexpr Binary_Value Truncated_Power_Of_Ten(int p) noexcept {
 // Whether V lies within 2^14 of its own units (2^(e - 63), e its exponent)
 // of the power P, a relative 2^-49 at most: P in V's binade, or in the one
 // above or below it, where the distance crosses 2^e or 2^(e + 1).
+inline constexpr std::uint64_t Near_Units = std::uint64_t{1} << 14;
+
 constexpr bool Near_Power(const Binary_Value& v, const Binary_Value& power) noexcept {
-  constexpr std::uint64_t near = std::uint64_t{1} << 14;
+  constexpr std::uint64_t near = Near_Units;
   constexpr std::uint64_t top = std::uint64_t{1} << 63;
   const std::uint64_t m = v.Significand, p = power.Significand;
   if (power.Exponent == v.Exponent) return (m > p ? m - p : p - m) <= near;
@@ -260,7 +263,11 @@ inline int Decimal_Exponent_Hint(const Extended_Value& e) noexcept {
   const int k =
       static_cast<int>((static_cast<std::int64_t>(v.Exponent) * 84'732'411'018'727) >> 48);
   const Binary_Value above = Truncated_Power_Of_Ten(k + 1);
-  if (Near_Power(v, Truncated_Power_Of_Ten(k)) || Near_Power(v, above)) return No_Hint;
+  if (Near_Power(v, above)) return No_Hint;
+  // 10^k <= 2^e <= V: V is that near it only at the bottom of its binade.
+  if (v.Significand - (std::uint64_t{1} << 63) <= Near_Units &&
+      Near_Power(v, Truncated_Power_Of_Ten(k)))
+    return No_Hint;
   const bool at_or_above = above.Exponent < v.Exponent ||
                            (above.Exponent == v.Exponent && v.Significand >= above.Significand);
   return k + (at_or_above ? 1 : 0);
