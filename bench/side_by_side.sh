@@ -9,8 +9,9 @@
 # core: the processor to pin to (default 13). build-dir: a tree built with
 # the benchmarks (default build/default). soft-build-dir: one built with
 # VESK_SOFT_EXTENDED=ON (default build/soft), for the software arithmetic
-# beside the x87 unit (two processes, one after the other: the one pair not
-# timed in one process); left out when it is not built. REPETITIONS (default
+# beside the x87 unit through the public function (two processes, one after
+# the other); left out when it is not built. vesk_arithmetic_bench, where it
+# is built, gives the same pair in one process. REPETITIONS (default
 # 5) and MIN_TIME (seconds per round, default 0.1) may be set in the
 # environment. The JSON of every run is kept in the folder that OUT names
 # (default a temporary one, removed).
@@ -50,6 +51,10 @@ done
 run close "$build/bench/vesk_files_bench" '^(close_all|heap_per_open)/'
 reals='^(scientific_aft5|fixed_aft2|(long_)?double_(scientific_aft5|fixed_aft2))/Set_Image_Real/'
 run field "$build/bench/vesk_bench" "$reals"
+# The two arithmetics in one process, where both exist (x86).
+if [[ -x $build/bench/vesk_arithmetic_bench ]]; then
+  run arithmetic "$build/bench/vesk_arithmetic_bench" '^(float|double|long_double)_(scientific_aft5|fixed_aft2)/'
+fi
 if [[ -x $soft/bench/vesk_bench ]]; then
   run field_soft "$soft/bench/vesk_bench" "$reals"
 else
@@ -138,6 +143,14 @@ for field in ("scientific_aft5", "fixed_aft2", "double_scientific_aft5", "double
         name = "%s/Set_Image_Real/%s" % (field, s)
         row("software ÷ x87, `Set_Image_Real` %s, %s" % (kind.replace("_", " "), s),
             ("field_soft", name), ("field", name))
+
+for kind, sets in (("float", ("random",)), ("double", ("common", "whole")),
+                   ("long_double", ("common", "whole"))):
+    for field in ("scientific_aft5", "fixed_aft2"):
+        for s in sets:
+            row("software ÷ x87 in one process, %s %s, %s" % (kind.replace("_", " "), field.replace("_", " "), s),
+                ("arithmetic", "%s_%s/software/%s" % (kind, field, s)),
+                ("arithmetic", "%s_%s/x87/%s" % (kind, field, s)))
 
 print("Pinned to core %s, %s rounds interleaved at random, medians; "
       "ratio = ours ÷ peer (above 1: we are slower).\n" % (core, repetitions))

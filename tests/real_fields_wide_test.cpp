@@ -750,6 +750,87 @@ TEST(Decimal_Exponent_Hint, DoublesNormaliseAsTheSearchDoes) {
 #endif
 }
 
+// 80-bit values, as Significand and biased exponent: the hint is the exact
+// decimal exponent at the ends of the range and inside it, and is given
+// just outside the refused neighbourhood of a power of ten.
+TEST(Decimal_Exponent_Hint, ExtendedValues) {
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  struct Case {
+    std::uint64_t significand;
+    int biased;
+    int hint;
+  };
+  const Case cases[] = {
+      {0x87EF'9DB2'2D0E'5800U, 0x4000, 0},         // the double nearest 2.124
+      {0xFFFF'FFFF'FFFF'FFFFU, 0x7FFE, 4932},      // the largest value
+      {1, 0, -4951},                               // the smallest subnormal
+      {top, 1, -4932},                             // the smallest normal
+      {top, 0x3FFF, detail::No_Hint},              // 1
+      {top + (1 << 14), 0x3FFF, detail::No_Hint},  // 1 and 2^14 units
+      {top + (1 << 15), 0x3FFF, 0},                // 1 and 2^15 units
+      {0 - (std::uint64_t{1} << 16), 0x3FFE, -1},  // 1 less 2^16 of its units
+      {0 - (std::uint64_t{1} << 14), 0x3FFE, detail::No_Hint},
+      {0xA000'0000'0000'0000U - (1 << 15), 0x4002, 0},  // 10 less 2^15 units
+      {0xA000'0000'0000'0000U + (1 << 15), 0x4002, 1},
+      {0xA000'0000'0000'0000U, 0x4002, detail::No_Hint},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::Decimal_Exponent_Hint(detail::Extended_Value{c.significand, c.biased, false}),
+              c.hint)
+        << std::hex << c.significand << " " << c.biased;
+  }
+}
+
+// Where an 80-bit value gets a hint, the normalisation that it decides ends
+// on the very value and scale of the search: beside every power of ten,
+// just outside the refused neighbourhood and further off, and for patterns
+// of every binade.
+template <class X>
+void Expect_Extended_Hinted_As_Searched() {
+  const detail::Arithmetic_Mode<X> mode;
+  std::vector<detail::Extended_Value> values;
+  constexpr std::int64_t offsets[] = {-(1 << 20),    -(1 << 15), -(1 << 14) - 1,
+                                      (1 << 14) + 1, 1 << 15,    1 << 20};
+  for (int p = -4951; p <= 4932; ++p) {
+    const detail::Binary_Value power = detail::Truncated_Power_Of_Ten(p);
+    for (const std::int64_t offset : offsets) {
+      const std::uint64_t s = power.Significand + static_cast<std::uint64_t>(offset);
+      const int biased = power.Exponent + detail::Extended_Bias;
+      // Not across a binade: no power of ten but 1 is near one's end.
+      if ((s >> 63) != 0 && biased > 0 && biased < 0x7FFF) values.push_back({s, biased, false});
+    }
+  }
+  std::uint64_t state = 0x9E37'79B9'7F4A'7C15U;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    const std::uint64_t significand = state | (std::uint64_t{1} << 63);
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    values.push_back({significand, 1 + static_cast<int>((state >> 33) % 0x7FFE), false});
+  }
+  int hinted_count = 0;
+  for (const detail::Extended_Value& v : values) {
+    const int hint = detail::Decimal_Exponent_Hint(v);
+    if (hint == detail::No_Hint) continue;
+    ++hinted_count;
+    for (const int S : {2, 6, 17, 18}) {
+      const auto hinted = detail::Adjust_Scale(X::Of(v), 0, S, hint);
+      const auto searched = detail::Adjust_Scale(X::Of(v), 0, S);
+      ASSERT_EQ(hinted.Value.Truncated(), searched.Value.Truncated())
+          << std::hex << v.Significand << " " << v.Biased_Exponent << " S " << std::dec << S;
+      ASSERT_EQ(hinted.Scale, searched.Scale)
+          << std::hex << v.Significand << " " << v.Biased_Exponent << " S " << std::dec << S;
+    }
+  }
+  EXPECT_GT(hinted_count, static_cast<int>(values.size()) * 9 / 10);
+}
+
+TEST(Decimal_Exponent_Hint, ExtendedValuesNormaliseAsTheSearchDoes) {
+  Expect_Extended_Hinted_As_Searched<detail::Software_Extended>();
+#if defined(__x86_64__) || defined(__i386__)
+  Expect_Extended_Hinted_As_Searched<detail::Hardware_Extended>();
+#endif
+}
+
 std::string Floating(auto v, int digits) {
   char buffer[800];
   buffer[0] = '[';

@@ -12,14 +12,20 @@
 //   exhaustive_check --arithmetic N_MILLIONS [threads]
 //       every operation of the arithmetic on N million random operands of
 //       the 80-bit range, and as many products of two random values
+//   exhaustive_check --hint N_MILLIONS [threads]
+//       the normalisation that the decimal-exponent hint decides against
+//       the search, to every number of digits on both arithmetics, for N
+//       million random 80-bit patterns and as many random doubles
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -117,6 +123,43 @@ void Check_Arithmetic(std::uint64_t start, std::uint64_t count) {
   }
 }
 
+// Where a value gets a hint, its normalisation to S digits must end on the
+// value and scale of the search's.
+template <class X, class M>
+std::string Hinted_As_Searched(const M& magnitude) {
+  const int hint = vesk::textio::detail::Decimal_Exponent_Hint(magnitude);
+  if (hint == vesk::textio::detail::No_Hint) return "";
+  for (int S = 2; S <= 18; ++S) {
+    const auto hinted = vesk::textio::detail::Adjust_Scale(X::Of(magnitude), 0, S, hint);
+    const auto searched = vesk::textio::detail::Adjust_Scale(X::Of(magnitude), 0, S);
+    if (hinted.Value.Truncated() != searched.Value.Truncated() || hinted.Scale != searched.Scale)
+      return "S " + std::to_string(S) + ": hinted " + std::to_string(hinted.Value.Truncated()) +
+             "E" + std::to_string(hinted.Scale) + ", searched " +
+             std::to_string(searched.Value.Truncated()) + "E" + std::to_string(searched.Scale);
+  }
+  return "";
+}
+
+void Check_Hints(std::uint64_t start, std::uint64_t count) {
+  Hardware_Extended::Set_Mode();
+  std::mt19937_64 random(start);
+  for (std::uint64_t i = start; i < start + count; ++i) {
+    const long double l = Random_Long_Double(random);
+    const auto c = vesk::textio::detail::Classify(l);
+    if (c.Class == vesk::textio::detail::Real_Class::Finite) {
+      for (const std::string& d : {Hinted_As_Searched<Hardware_Extended>(c.Magnitude),
+                                   Hinted_As_Searched<Software_Extended>(c.Magnitude)})
+        if (!d.empty()) Record(i, 0, Hex(l) + " " + d);
+    }
+    const double v = std::fabs(Random_Double(random));
+    if (v > 0 && v <= std::numeric_limits<double>::max()) {
+      for (const std::string& d :
+           {Hinted_As_Searched<Hardware_Extended>(v), Hinted_As_Searched<Software_Extended>(v)})
+        if (!d.empty()) Record(i, 1, Hex(v) + " " + d);
+    }
+  }
+}
+
 double Seconds_Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -126,7 +169,8 @@ double Seconds_Since(Clock::time_point start) {
                "usage: exhaustive_check [threads]\n"
                "       exhaustive_check --double N_MILLIONS [threads]\n"
                "       exhaustive_check --long-double N_MILLIONS [threads]\n"
-               "       exhaustive_check --arithmetic N_MILLIONS [threads]\n");
+               "       exhaustive_check --arithmetic N_MILLIONS [threads]\n"
+               "       exhaustive_check --hint N_MILLIONS [threads]\n");
   std::exit(2);
 }
 
@@ -139,6 +183,7 @@ int main(int argc, char** argv) {
   const char* unit = "patterns";
   const char* what = "every single-precision bit pattern";
   bool arithmetic = false;
+  bool hints = false;
   int next = 1;
   if (argc > 1 && argv[1][0] == '-') {
     if (argc < 3) Usage();
@@ -154,6 +199,10 @@ int main(int argc, char** argv) {
       check = Check_Random<long double, Random_Long_Double>;
       unit = "80-bit patterns";
       what = "random 80-bit patterns";
+    } else if (mode == "--hint") {
+      check = Check_Hints;
+      unit = "values";
+      hints = true;
     } else if (mode == "--arithmetic") {
       check = Check_Arithmetic;
       unit = "operands";
@@ -166,7 +215,13 @@ int main(int argc, char** argv) {
                                  : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
 
-  if (arithmetic) {
+  if (hints) {
+    std::printf("The normalisation that the decimal-exponent hint decides against the search,\n");
+    std::printf(
+        "S = 2 .. 18, x87 and software: %llu random 80-bit patterns and as many doubles,"
+        " %u threads\n",
+        static_cast<unsigned long long>(total), threads);
+  } else if (arithmetic) {
     std::printf("Every operation of the extended arithmetic on the x87 unit and in software\n");
     std::printf("%llu random operands of the 80-bit range and as many products, %u threads\n",
                 static_cast<unsigned long long>(total), threads);
@@ -193,7 +248,7 @@ int main(int argc, char** argv) {
   const std::uint64_t count = differences.load();
   std::printf("%llu %s checked in %.1f s: %llu %s\n", static_cast<unsigned long long>(done.load()),
               unit, Seconds_Since(start), static_cast<unsigned long long>(count),
-              arithmetic ? "differing results" : "differing images");
+              arithmetic || hints ? "differing results" : "differing images");
   if (count != 0) {
     std::printf("First differences:\n");
     for (const Difference& d : first) std::printf("  %s\n", d.Text.c_str());

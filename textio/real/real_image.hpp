@@ -179,8 +179,8 @@ template <Direction D, Extended_Arithmetic X>
 // adjusting the scale, and rounds it half up.
 //
 // `hint`, when given, is the decimal exponent of x (floor(log10 x)), and x
-// is within a few hundred roundings of 2^-64 of a float or a double V,
-// times a power of ten; every comparison of the search then comes out as it
+// is within a few hundred roundings of 2^-64 of a float, a double or an
+// 80-bit value V, times a power of ten; every comparison of the search then comes out as it
 // would with exact products, so the hint decides the direction, the number
 // of coarse steps and the last power, and no comparison is made.
 //   Float: no float but the powers 1 .. 10^10 (which get no hint) lies
@@ -190,8 +190,9 @@ template <Direction D, Extended_Arithmetic X>
 // x comes from V by at most 12 products going up (Aft 255 in fixed
 // notation), 25 coarse divisions going down and one probe, 38 roundings in
 // all, within 2^-58.
-//   80-bit values get no hint: one within 2^-56 of a power of ten is only
-// a value's neighbours away, and the normalisation searches.
+//   80-bit: V gets no hint within 2^14 units in the last place of a power
+// of ten, a relative 2^-50; x comes from V by at most 12 products going up,
+// 225 coarse steps and one probe, within 2^-56.
 //
 // The steps that handle the working value are inlined into the builder, so
 // that an x87 value stays in the unit's registers instead of going through

@@ -161,16 +161,17 @@ class Software_Extended {
   // which the other operations and Fields take as the infinity.
   constexpr Software_Extended Times_Power(int k) const noexcept {
     const Ten_Power& p = Ten_Powers[k];
-    const std::uint64_t d = p.Significand;
-    // Whether the product reaches 2^127 follows from the operand, so the
-    // product is taken already normalised: below 2^127, 2m * d is
-    // (2m - 2^64) * d plus d * 2^64, which cannot carry out. A shift and a
-    // mask, not a branch: either way is as likely.
+    // The product is in [2^126, 2^128); whether it reaches 2^127 follows
+    // from the operand, so that test runs beside the multiplication, and a
+    // product below it is shifted up by one after: nothing waits before the
+    // multiplication. A shift and a mask, not a branch: either way is as
+    // likely.
     const unsigned short_of_top = significand_ <= p.Short_Of_Top ? 1 : 0;
-    const Wide product = Multiply_Wide(significand_ << short_of_top, d);
-    const std::uint64_t high = product.High + (d & (0 - std::uint64_t{short_of_top}));
-    return Incremented(high, Rounds_Up_Exact(high, product.Low),
-                       exponent_ + p.Exponent + 1 - static_cast<int>(short_of_top));
+    const Wide product = Multiply_Wide(significand_, p.Significand);
+    const std::uint64_t high =
+        (product.High << short_of_top) | ((product.Low >> 63) & short_of_top);
+    return Rounded_Exact(high, product.Low << short_of_top,
+                         exponent_ + p.Exponent + 1 - static_cast<int>(short_of_top));
   }
 
   // x * y for any two values but zero times the infinity (a NaN on the
@@ -204,19 +205,16 @@ class Software_Extended {
       return Over_Power_Outside(significand_, exponent_, k);
     }
     const Ten_Power& p = Ten_Powers[k];
-    const unsigned below = significand_ < p.Significand ? 1 : 0;
-    // Both reciprocals loaded, then one picked: an index would put a load
-    // after the comparison.
-    const std::uint64_t mask = 0 - std::uint64_t{below};
-    const std::uint64_t inverse_high =
-        p.Inverse[0].High ^ ((p.Inverse[0].High ^ p.Inverse[1].High) & mask);
-    const std::uint64_t inverse_low =
-        p.Inverse[0].Low ^ ((p.Inverse[0].Low ^ p.Inverse[1].Low) & mask);
-    const Wide upper = Multiply_Wide(significand_, inverse_high);
-    const Wide lower = Multiply_Wide(significand_, inverse_low);
-    const std::uint64_t f = upper.Low + lower.High;
-    const std::uint64_t q = upper.High + (f < upper.Low ? 1 : 0) + (significand_ & mask);
-    return Incremented(q, (f >> 63) != 0, exponent_ - p.Exponent - static_cast<int>(below));
+    // The quotient by both reciprocals, then the one for the operand picked:
+    // the comparison with d runs beside the products instead of before them.
+    const bool below = significand_ < p.Significand;
+    const std::uint64_t not_below_q = Rounded_Quotient(significand_, p.Inverse[0]);
+    const std::uint64_t below_q = Rounded_Quotient(significand_, p.Inverse[1]) + significand_;
+    const std::uint64_t q = below ? below_q : not_below_q;
+    const int exponent = exponent_ - p.Exponent - (below ? 1 : 0);
+    if (q == 0) [[unlikely]]
+      return {Top, exponent + 1};
+    return {q, exponent};
   }
 
   // The sum is at least 1/2 and at most the operand plus one unit in its
@@ -284,12 +282,25 @@ class Software_Extended {
     return {significand, exponent};
   }
 
-  // Rounds_Up with no sticky bit, without a branch: rest + 2^63 - 1, plus
-  // one for an odd kept, carries exactly when rest is above one half, or at
-  // it with kept odd.
-  static constexpr bool Rounds_Up_Exact(std::uint64_t kept, std::uint64_t rest) noexcept {
-    const std::uint64_t sum = rest + (Top - 1 + (kept & 1));
-    return sum < rest;
+  // high : low, exact, rounded to nearest, ties to even: up when low is at
+  // least one half, and a tie (rare) taken back to even after.
+  static constexpr Software_Extended Rounded_Exact(std::uint64_t high, std::uint64_t low,
+                                                   int exponent) noexcept {
+    std::uint64_t kept = high + (low >> 63);
+    if (low == Top) [[unlikely]]
+      kept &= ~std::uint64_t{1};
+    if (kept == 0) [[unlikely]]
+      return {Top, exponent + 1};
+    return {kept, exponent};
+  }
+
+  // The top 64 bits of m * inverse / 2^128, the dropped f's top bit added
+  // (see Over_Power); it wraps to 0 when the quotient carries to 2^64.
+  static constexpr std::uint64_t Rounded_Quotient(std::uint64_t m, const Wide& inverse) noexcept {
+    const Wide upper = Multiply_Wide(m, inverse.High);
+    const Wide lower = Multiply_Wide(m, inverse.Low);
+    const std::uint64_t f = upper.Low + lower.High;
+    return upper.High + (f < upper.Low ? 1 : 0) + (f >> 63);
   }
 
   // The quotient by 10^k through the exact division, for an operand whose
