@@ -7,6 +7,8 @@
 #include <vesk/textio/channel.hpp>
 #include <vesk/textio/types.hpp>
 
+#include "textio/channel/shared_status.hpp"
+
 namespace vesk::textio::detail {
 
 struct Parsed_Form {

@@ -9,6 +9,7 @@
 #include <vesk/textio/types.hpp>
 
 #include "textio/channel/platform/file_system.hpp"
+#include "textio/channel/shared_status.hpp"
 #include "textio/channel/utf8_columns.hpp"
 
 namespace vesk::textio {

@@ -1,5 +1,6 @@
-// Text channels: line-oriented output over a C stdio stream that counts
-// columns, lines and pages, may bound lines and pages, and never cuts a field.
+// Text channels: line-oriented text written to and read from a C stdio
+// stream, counting columns, lines and pages; lines and pages may be bounded,
+// and a field is never cut.
 //
 // Threads. Every operation below is atomic with respect to other threads'
 // operations on the same channel, and on other channels over the same stream:

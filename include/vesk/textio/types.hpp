@@ -109,7 +109,6 @@ class Setting {
 };
 
 enum class File_Mode : std::uint8_t { IN_FILE, INOUT_FILE, OUT_FILE, APPEND_FILE };
-enum class Shared_Status_Type : std::uint8_t { YES, NO, NONE };
 
 // How a channel's stream holds back what is written: not at all, until a line
 // mark, or until its buffer is full (or the channel is flushed, reset or
