@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "random_values.hpp"
 #include "textio/real/hardware_extended.hpp"
 #include "textio/real/real_image.hpp"
 #include "textio/real/software_extended.hpp"
@@ -43,23 +44,10 @@ template <d::Extended_Arithmetic X, class T>
   return d::Build_Real_Image<X>(v, buffer, 0, f.Fore, f.Aft, f.Exp);
 }
 
-// As field_bench draws them: a mantissa in 1 .. 10 times a power of ten,
-// either sign; "whole" over the type's every exponent, "common" over
-// 10^-30 .. 10^30 (10^-2 .. 10^6 for fixed notation).
+// As field_bench draws them.
 template <class T>
 std::vector<T> Values(bool fixed, bool whole) {
-  using Limits = std::numeric_limits<T>;
-  std::mt19937_64 random(whole ? 21 : 11);
-  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  const int lowest = whole ? Limits::min_exponent10 - Limits::digits10 : fixed ? -2 : -30;
-  const int highest = whole ? Limits::max_exponent10 - 1 : fixed ? 5 : 30;
-  std::uniform_int_distribution<int> exponent(lowest, highest);
-  std::vector<T> values(Value_Count);
-  for (T& v : values) {
-    v = static_cast<T>(mantissa(random)) * static_cast<T>(std::pow(10.0L, exponent(random)));
-    if (random() & 1) v = -v;
-  }
-  return values;
+  return vesk::bench::Random_Wide<T>(fixed, whole, Value_Count);
 }
 
 // Floats uniform over the finite bit patterns, as field_bench's "random".

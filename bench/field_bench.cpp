@@ -27,6 +27,8 @@
 #include <vesk/textio/integer_images.hpp>
 #include <vesk/textio/real_fields.hpp>
 
+#include "random_values.hpp"
+
 namespace {
 
 // Holds the longest field of every contender: a long double's fixed image
@@ -280,24 +282,9 @@ void Register(const char* field, const std::vector<Contender<T>>& contenders,
   }
 }
 
-// Double and long double values: a mantissa in 1 .. 10 times a power of ten,
-// either sign. "whole" covers the type's every exponent, subnormals
-// included; "common" 10^-30 .. 10^30 for scientific notation and
-// 10^-2 .. 10^6 for fixed.
 template <class T>
 std::vector<T> Random_Wide(bool fixed, bool whole) {
-  using Limits = std::numeric_limits<T>;
-  std::mt19937_64 random(whole ? 21 : 11);
-  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  const int lowest = whole ? Limits::min_exponent10 - Limits::digits10 : fixed ? -2 : -30;
-  const int highest = whole ? Limits::max_exponent10 - 1 : fixed ? 5 : 30;
-  std::uniform_int_distribution<int> exponent(lowest, highest);
-  std::vector<T> values(Random_Count);
-  for (T& v : values) {
-    v = static_cast<T>(mantissa(random)) * static_cast<T>(std::pow(10.0L, exponent(random)));
-    if (random() & 1) v = -v;
-  }
-  return values;
+  return vesk::bench::Random_Wide<T>(fixed, whole, Random_Count);
 }
 
 template <class T>
