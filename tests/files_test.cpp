@@ -18,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <vesk/runtime/failure.hpp>
 #include <vesk/runtime/heap.hpp>
@@ -642,6 +643,41 @@ TEST_F(Files, RefusalsOfPermission) {
   fs::permissions(Path("locked.txt"), fs::perms::owner_read);
   EXPECT_EQ(Read_File(Path("locked.txt")), "keep");
   EXPECT_FALSE(fs::exists(folder / "locked" / "new.txt"));
+}
+#endif
+
+#ifndef _WIN32
+// What is not a regular file is written as it is, never emptied; a link to
+// nothing names no file that Create would make behind it.
+TEST_F(Files, OutputToWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  for (const bool create : {false, true}) {
+    SCOPED_TRACE(create ? "Create" : "Open");
+    std::string received;
+    std::thread reader([&] {
+      std::FILE* in = std::fopen(Path("pipe").c_str(), "r");
+      if (in == nullptr) return;
+      for (int c; (c = std::fgetc(in)) != EOF;) received += static_cast<char>(c);
+      std::fclose(in);
+    });
+    if (create) {
+      Create(file, File_Mode::OUT_FILE, Path("pipe"));
+    } else {
+      Open(file, File_Mode::OUT_FILE, Path("pipe"));
+    }
+    Put_Line(file, "through");
+    Close(file);
+    reader.join();
+    EXPECT_EQ(received, "through\n");
+  }
+  fs::create_symlink(folder / "missing.txt", folder / "link.txt");
+  auto failure = Failure_Of([&] { Create(file, File_Mode::OUT_FILE, Path("link.txt")); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->Kind(), K::NAME_ERROR);
+  EXPECT_TRUE(std::regex_match(std::string(failure->Message()),
+                               std::regex("files\\.cpp:[0-9]+ no such file: .*link\\.txt")))
+      << failure->Message();
+  EXPECT_FALSE(fs::exists(folder / "missing.txt"));
 }
 #endif
 

@@ -139,6 +139,18 @@ Text_AFCB* Sharer_Of(const File_Identity& Identity, Shared_Status_Type Shared, F
   return sharer;
 }
 
+// A new file of this name, made for Mode and held by Pending, which is to
+// remove it if the open fails after all.
+File_Problem Create_Anew(const char* Name, File_Mode Mode, Pending_File& Pending,
+                         File_Facts& Facts) noexcept {
+  File_Problem problem = File_Problem::NONE;
+  if (Mode == File_Mode::OUT_FILE) problem = Create_Stream(Name, Pending.Stream, Facts);
+  if (problem == File_Problem::NONE && Pending.Stream == nullptr)
+    problem = Create_New(Name, Mode, Pending.Descriptor, Facts);
+  if (problem == File_Problem::NONE) Pending.Created = Name;
+  return problem;
+}
+
 void Fresh_Counters(Text_AFCB& File) noexcept {
   File.Page = File.Line = File.Col = 1;
   File.Line_Length = File.Page_Length = Unbounded;
@@ -157,10 +169,13 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   if (Mode == File_Mode::INOUT_FILE) Raise_Use_Error("INOUT_FILE: a text channel reads or writes");
   if (Creating && Mode == File_Mode::IN_FILE) Raise_Use_Error("a file made to be read is empty");
 
-  // Step 1: the file, opened before anything is checked that needs it, and
-  // neither emptied nor kept until every check has passed.
+  // Step 1: the file, opened before anything is checked that needs it (or
+  // only looked up, when its open would empty it), and neither emptied nor
+  // kept until every check has passed.
   Pending_File pending;
   File_Facts facts;
+  // Whether the file is opened in step 2, and emptied by that open.
+  bool empty_at_open = false;
   char name[Max_File_Name];
   char full[Max_File_Name];
   bool temporary = Creating && Name.empty();
@@ -186,20 +201,29 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
     // The full name first: it tells how a file to be read is opened.
     absolute = Absolute_Name(name, full, sizeof full);
     if (!absolute) std::memcpy(full, name, std::strlen(name) + 1);
-    File_Problem problem = File_Problem::NONE;
-    if (Mode == File_Mode::IN_FILE) problem = Open_For_Reading(name, full, pending.Stream, facts);
-    if (problem == File_Problem::NONE && pending.Stream == nullptr)
-      problem = Open_Existing(name, Mode, pending.Descriptor, facts);
+    auto open_existing = [&] {
+      // An existing regular file to be written is emptied as it is opened,
+      // which waits for the checks of step 2; what the system tells of it
+      // without opening it serves them.
+      File_Problem found;
+      if (Mode == File_Mode::OUT_FILE && Look_Up(name, found, facts)) {
+        empty_at_open = found == File_Problem::NONE && facts.Is_Regular;
+        if (found != File_Problem::NONE || empty_at_open) return found;
+      }
+      empty_at_open = false;
+      File_Problem problem = File_Problem::NONE;
+      if (Mode == File_Mode::IN_FILE) problem = Open_For_Reading(name, full, pending.Stream, facts);
+      if (problem == File_Problem::NONE && pending.Stream == nullptr)
+        problem = Open_Existing(name, Mode, pending.Descriptor, facts);
+      return problem;
+    };
+    File_Problem problem = open_existing();
     // Made anew only when there is none; one made by another process in
     // between is opened as it is.
     for (int tries = 0; Creating && problem == File_Problem::NOT_FOUND && tries < 4; ++tries) {
-      problem = Create_New(name, Mode, pending.Descriptor, facts);
-      if (problem == File_Problem::NONE) {
-        pending.Created = name;
-        break;
-      }
-      if (problem == File_Problem::EXISTS)
-        problem = Open_Existing(name, Mode, pending.Descriptor, facts);
+      problem = Create_Anew(name, Mode, pending, facts);
+      if (problem == File_Problem::NONE) break;
+      if (problem == File_Problem::EXISTS) problem = open_existing();
     }
     if (problem != File_Problem::NONE)
       Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
@@ -218,12 +242,24 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
     if (pending.Stream != nullptr) {
       std::fclose(pending.Stream);
       pending.Stream = nullptr;
-    } else {
+    } else if (pending.Descriptor >= 0) {
       Close_Descriptor(pending.Descriptor);
       pending.Descriptor = -1;
     }
     stream = sharer->Stream;
   } else {
+    if (empty_at_open) {
+      // Under the lock, as the checks were: no other channel can open the
+      // file in between and see it emptied.
+      File_Problem problem = Open_Emptied(name, pending.Descriptor);
+      // Removed since it was looked up: made anew, as it would have been.
+      if (problem == File_Problem::NOT_FOUND && Creating) {
+        empty_at_open = false;
+        problem = Create_Anew(name, Mode, pending, facts);
+      }
+      if (problem != File_Problem::NONE)
+        Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
+    }
     if (pending.Stream == nullptr) {
       pending.Stream = Stream_Over(pending.Descriptor, Mode);
       if (pending.Stream == nullptr) Raise_Use_Error("no stream over the file", errno);
@@ -289,7 +325,7 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   } else {
     if (!Defer_Buffering(*f, form.Buffer_Mode)) Raise_Use_Error("buffering cannot be set");
     if (Mode == File_Mode::OUT_FILE && f->Is_Regular_File && pending.Created == nullptr &&
-        !Empty_File(stream))
+        !empty_at_open && !Empty_File(stream))
       Raise_Name_Error(File_Problem::NOT_PERMITTED, full, "cannot be emptied", errno);
   }
 

@@ -61,6 +61,22 @@ File_Problem Open_For_Reading(const char* Name, const char* Full, std::FILE*& St
 // EXISTS when there is one already.
 File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
                         File_Facts& Facts) noexcept;
+// A stream writing to a new file of this name, the file made and the stream
+// opened in one step where the system allows; the file as Create_New makes
+// it. Stream is null, with NONE, where it does not: the caller then makes the
+// file with Create_New.
+File_Problem Create_Stream(const char* Name, std::FILE*& Stream, File_Facts& Facts) noexcept;
+
+// What the system tells of the file of this name without opening it, its
+// links followed: its facts (Problem NONE), NOT_FOUND when there is none, or
+// IS_DIRECTORY. False where it cannot tell so (Windows: the identity needs an
+// open file), or when asking failed otherwise: opening the file then tells
+// what is wrong.
+bool Look_Up(const char* Name, File_Problem& Problem, File_Facts& Facts) noexcept;
+// A descriptor writing to the existing file of this name, which the open
+// empties: for a regular file that Look_Up found, once nothing stands in the
+// way of emptying it. Never creates the file.
+File_Problem Open_Emptied(const char* Name, int& Descriptor) noexcept;
 // A new file of a name no other process can have taken, in the system's
 // folder for temporary files; its name (Size bytes at most) goes to Name,
 // also when that fails.

@@ -123,6 +123,45 @@ File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
   return Open_Checked(Name, Access_Flags(Mode) | O_CREAT | O_EXCL, Descriptor, Facts);
 }
 
+File_Problem Create_Stream(const char* Name, std::FILE*& Stream, File_Facts& Facts) noexcept {
+  Stream = nullptr;
+  std::FILE* stream;
+  do {
+    // "x": made here or not at all. A file just made is no terminal: fopen's
+    // want of O_NOCTTY does not matter.
+    stream = std::fopen(Name, "wxe");
+  } while (stream == nullptr && errno == EINTR);
+  if (stream == nullptr) return errno == ENOMEM ? File_Problem::NONE : Problem_Of(errno);
+  if (!Checked(fileno(stream), Facts)) Facts = {};
+  Stream = stream;
+  return File_Problem::NONE;
+}
+
+bool Look_Up(const char* Name, File_Problem& Problem, File_Facts& Facts) noexcept {
+  struct stat status;
+  if (stat(Name, &status) != 0) {
+    if (errno != ENOENT) return false;
+    Problem = File_Problem::NOT_FOUND;
+  } else if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    Problem = File_Problem::IS_DIRECTORY;
+  } else {
+    Facts = Facts_Of(status);
+    Problem = File_Problem::NONE;
+  }
+  return true;
+}
+
+File_Problem Open_Emptied(const char* Name, int& Descriptor) noexcept {
+  int fd;
+  do {
+    fd = open(Name, Access_Flags(File_Mode::OUT_FILE) | O_TRUNC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Problem_Of(errno);
+  Descriptor = fd;
+  return File_Problem::NONE;
+}
+
 File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size, int& Descriptor,
                               File_Facts& Facts) noexcept {
   const char* folder = std::getenv("TMPDIR");

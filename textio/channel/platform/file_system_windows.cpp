@@ -97,6 +97,24 @@ File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
   return Open_Checked(Name, Access_Flags(Mode) | _O_CREAT | _O_EXCL, Descriptor, Facts);
 }
 
+// A stream over a descriptor is made here as quickly.
+File_Problem Create_Stream(const char*, std::FILE*& Stream, File_Facts&) noexcept {
+  Stream = nullptr;
+  return File_Problem::NONE;
+}
+
+// The file index needs an open file: the file is opened to learn it.
+bool Look_Up(const char*, File_Problem&, File_Facts&) noexcept {
+  return false;
+}
+
+File_Problem Open_Emptied(const char* Name, int& Descriptor) noexcept {
+  int fd = _open(Name, Access_Flags(File_Mode::OUT_FILE) | _O_TRUNC);
+  if (fd < 0) return Problem_Of(errno, Name);
+  Descriptor = fd;
+  return File_Problem::NONE;
+}
+
 File_Problem Create_Temporary(File_Mode Mode, char* Name, std::size_t Size, int& Descriptor,
                               File_Facts& Facts) noexcept {
   char folder[MAX_PATH + 1];
