@@ -646,6 +646,29 @@ TEST_F(Files, RefusalsOfPermission) {
 }
 #endif
 
+// A channel the heap has no room for leaves the file it would have emptied
+// as it was.
+TEST_F(Files, AFileIsNotEmptiedForAChannelTheHeapRefuses) {
+  Write_File(Path("old.txt"), "keep");
+  // Room in the table of open channels before the heap is taken.
+  Create(other, File_Mode::OUT_FILE, Path("held.txt"));
+  Close(other);
+  Heap_Taken taken;
+  for (const bool create : {false, true}) {
+    SCOPED_TRACE(create ? "Create" : "Open");
+    auto failure = Failure_Of([&] {
+      if (create) {
+        Create(file, File_Mode::OUT_FILE, Path("old.txt"));
+      } else {
+        Open(file, File_Mode::OUT_FILE, Path("old.txt"));
+      }
+    });
+    EXPECT_TRUE(test::Is_Failure(failure, K::STORAGE_ERROR, "heap memory limit exceeded"));
+    EXPECT_FALSE(Is_Open(file));
+    EXPECT_EQ(Read_File(Path("old.txt")), "keep");
+  }
+}
+
 #ifndef _WIN32
 // What is not a regular file is written as it is, never emptied; a link to
 // nothing names no file that Create would make behind it.

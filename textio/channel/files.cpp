@@ -237,7 +237,14 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   Global_Lock_Guard lock;
   Text_AFCB* sharer = Sharer_Of(identity, form.Shared, Mode);
   Reserve_Channel();
-  std::FILE* stream;
+  std::FILE* stream = nullptr;
+  const auto make_stream = [&] {
+    if (pending.Stream == nullptr) {
+      pending.Stream = Stream_Over(pending.Descriptor, Mode);
+      if (pending.Stream == nullptr) Raise_Use_Error("no stream over the file", errno);
+    }
+    stream = pending.Stream;
+  };
   if (sharer != nullptr) {
     if (pending.Stream != nullptr) {
       std::fclose(pending.Stream);
@@ -247,24 +254,8 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
       pending.Descriptor = -1;
     }
     stream = sharer->Stream;
-  } else {
-    if (empty_at_open) {
-      // Under the lock, as the checks were: no other channel can open the
-      // file in between and see it emptied.
-      File_Problem problem = Open_Emptied(name, pending.Descriptor);
-      // Removed since it was looked up: made anew, as it would have been.
-      if (problem == File_Problem::NOT_FOUND && Creating) {
-        empty_at_open = false;
-        problem = Create_Anew(name, Mode, pending, facts);
-      }
-      if (problem != File_Problem::NONE)
-        Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
-    }
-    if (pending.Stream == nullptr) {
-      pending.Stream = Stream_Over(pending.Descriptor, Mode);
-      if (pending.Stream == nullptr) Raise_Use_Error("no stream over the file", errno);
-    }
-    stream = pending.Stream;
+  } else if (!empty_at_open) {
+    make_stream();
   }
 
   // Step 3: the record and what it holds.
@@ -275,6 +266,20 @@ void Open_Named(File_Type& File, File_Mode Mode, std::string_view Name, std::str
   if (temporary) {
     pending.Entry =
         new (Alloc(sizeof(Temp_File_Entry))) Temp_File_Entry{f->Name, nullptr, nullptr, identity};
+  }
+  if (sharer == nullptr && empty_at_open) {
+    // Opened only now, with all that the channel needs from the heap taken,
+    // and still under the lock, as the checks were: a refusal before this
+    // leaves the file as it was, and no other channel opens it in between.
+    File_Problem problem = Open_Emptied(name, pending.Descriptor);
+    // Removed since it was looked up: made anew, as it would have been.
+    if (problem == File_Problem::NOT_FOUND && Creating) {
+      empty_at_open = false;
+      problem = Create_Anew(name, Mode, pending, facts);
+    }
+    if (problem != File_Problem::NONE)
+      Raise_Name_Error(problem, Name, Creating ? "cannot create" : "cannot open", errno);
+    make_stream();
   }
   f->Stream = stream;
   f->Mode = Mode;
