@@ -65,34 +65,45 @@ Literal_Problem Integer_Value(const Literal_Text& Literal, bool& Negative,
   return Literal_Problem::None;
 }
 
-// A plain literal whose value fits T, read straight
-// from the string; 0 for any other text, which the scanner reads.
+// The value of a plain integer literal that Scan_Plain took, where it fits
+// T: Item set, and true; false, and Item as it was, for the scanner's road.
 template <typename T>
-[[gnu::always_inline]] inline std::size_t Plain_Integer(std::string_view From, T& Item) noexcept {
-  const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer, sizeof(T) == 8>(From);
-  if (plain.Last == 0) return 0;
+[[gnu::always_inline]] inline bool Plain_Integer_Value(const Plain_Literal& plain,
+                                                       T& Item) noexcept {
   const std::uint64_t magnitude = plain.Significand;
   if (plain.Digits == 20) {
     // Wrapped past 2^64 - 1 unless the first digit is 0, or 1 with a value
     // from 10^19 on: a magnitude from 2^64 to 2 * 10^19 wraps below 10^19.
     constexpr std::uint64_t Ten_To_19 = 10'000'000'000'000'000'000U;
-    if (*plain.First != '0' && (*plain.First != '1' || magnitude < Ten_To_19)) return 0;
+    if (*plain.First != '0' && (*plain.First != '1' || magnitude < Ten_To_19)) return false;
   }
   using U = std::make_unsigned_t<T>;
   constexpr auto Max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
   // The most negative value's magnitude is one more than the largest value;
   // an unsigned type takes -0.
   constexpr std::uint64_t Max_Negative = std::numeric_limits<T>::is_signed ? Max + 1 : 0;
-  if (plain.Negative ? magnitude > Max_Negative : magnitude > Max) return 0;
+  if (plain.Negative ? magnitude > Max_Negative : magnitude > Max) return false;
   Item = static_cast<T>(plain.Negative ? static_cast<U>(0) - static_cast<U>(magnitude)
                                        : static_cast<U>(magnitude));
+  return true;
+}
+
+// A plain literal whose value fits T, read straight from the string; 0 for
+// any other text, which the scanner reads.
+template <typename T>
+[[gnu::always_inline]] inline std::size_t Plain_Integer(std::string_view From, T& Item) noexcept {
+  const Plain_Literal plain = Scan_Plain<Literal_Kind::Integer, sizeof(T) == 8>(From);
+  if (plain.Last == 0 || !Plain_Integer_Value(plain, Item)) return 0;
   return plain.Last;
 }
 
 template <typename T>
 Literal_Problem Integer_Of(const Literal_Text& Literal, T& Item) noexcept {
-  // A plain literal (of a channel) takes the road of the string's.
-  if (Literal.Plain) {
+  // A plain literal (of a channel) takes the road of the string's, from
+  // what the one-pass scan found where it took the literal.
+  if (Literal.Scan.Last != 0) {
+    if (Plain_Integer_Value(Literal.Scan, Item)) return Literal_Problem::None;
+  } else if (Literal.Plain) {
     T value{};
     if (Plain_Integer(std::string_view(Literal.Text, Literal.Length), value) == Literal.Length) {
       Item = value;

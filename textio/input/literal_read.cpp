@@ -35,9 +35,20 @@ Literal_Problem Scan_Text(const char* Text, std::size_t Length, Literal_Kind Kin
     std::memcpy(Literal.Text, Text, plain.Last);
     Literal.Length = plain.Last;
     Literal.Plain = true;
+    if (Kind == Literal_Kind::Integer) {
+      // A real's value is read from the copy, which is quick enough beside
+      // its rounding.
+      Literal.Scan = plain;
+      const auto in_copy = [&](const char* P) { return P ? Literal.Text + (P - Text) : nullptr; };
+      Literal.Scan.First = in_copy(plain.First);
+      Literal.Scan.End = in_copy(plain.End);
+      Literal.Scan.Start = in_copy(plain.Start);
+      Literal.Scan.Point = in_copy(plain.Point);
+    }
     Taken = plain.Last;
     return Literal_Problem::None;
   }
+  Literal.Scan.Last = 0;
   Literal_Scanner scanner(Kind);
   std::size_t n = 0;
   while (n < Length && Takes(scanner, Text[n])) {
@@ -146,6 +157,8 @@ void Read_Literal(Text_AFCB& File, Literal_Kind Kind, int Width, Literal_Text& L
     return;
   }
   if (Read_In_Place(File, Kind, Literal)) return;
+  // Taken character by character: what a scan in place found is not this.
+  Literal.Scan.Last = 0;
   for (;;) {
     const int c = Next_Char(File);
     if (c == No_Char) {

@@ -9,12 +9,16 @@
 #include "textio/channel/record.hpp"
 #include "textio/input/literal_problem.hpp"
 #include "textio/input/literal_scan.hpp"
+#include "textio/input/plain_literal.hpp"
 
 namespace vesk::textio::detail {
 
 struct Literal_Text {
   std::size_t Length = 0;
   bool Plain = false;  // decimal, without underscores (Literal_Scanner::Plain)
+  // What the one-pass scan found, where it took the literal (Last not 0),
+  // its pointers into Text: the value need not be read from the digits again.
+  Plain_Literal Scan;
   char Text[Max_Literal];
 };
 
