@@ -71,12 +71,26 @@ bool Checked(int Descriptor, File_Facts& Facts) noexcept {
   return true;
 }
 
-File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
-                          File_Facts& Facts) noexcept {
+// open() and fopen(), asked again when a signal interrupts them.
+int Open_Descriptor(const char* Name, int Flags) noexcept {
   int fd;
   do {
     fd = open(Name, Flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::FILE* Open_Stream(const char* Name, const char* Mode) noexcept {
+  std::FILE* stream;
+  do {
+    stream = std::fopen(Name, Mode);
+  } while (stream == nullptr && errno == EINTR);
+  return stream;
+}
+
+File_Problem Open_Checked(const char* Name, int Flags, int& Descriptor,
+                          File_Facts& Facts) noexcept {
+  const int fd = Open_Descriptor(Name, Flags);
   if (fd < 0) return Problem_Of(errno);
   if (!Checked(fd, Facts)) {
     close(fd);
@@ -100,11 +114,8 @@ File_Problem Open_For_Reading(const char* Name, const char* Full, std::FILE*& St
   // fopen asks for no O_NOCTTY: a terminal, named under /dev, takes the road
   // of open(), which does.
   if (std::strncmp(Full, "/dev/", 5) == 0) return File_Problem::NONE;
-  std::FILE* stream;
-  do {
-    // "e": not inherited by programs the user starts.
-    stream = std::fopen(Name, "re");
-  } while (stream == nullptr && errno == EINTR);
+  // "e": not inherited by programs the user starts.
+  std::FILE* const stream = Open_Stream(Name, "re");
   if (stream == nullptr) {
     // No room for the stream: told as open() and fdopen() tell it.
     return errno == ENOMEM ? File_Problem::NONE : Problem_Of(errno);
@@ -125,14 +136,12 @@ File_Problem Create_New(const char* Name, File_Mode Mode, int& Descriptor,
 
 File_Problem Create_Stream(const char* Name, std::FILE*& Stream, File_Facts& Facts) noexcept {
   Stream = nullptr;
-  std::FILE* stream;
-  do {
-    // "x": made here or not at all. A file just made is no terminal: fopen's
-    // want of O_NOCTTY does not matter.
-    stream = std::fopen(Name, "wxe");
-  } while (stream == nullptr && errno == EINTR);
+  // "x": made here or not at all. A file just made is no terminal: fopen's
+  // want of O_NOCTTY does not matter.
+  std::FILE* const stream = Open_Stream(Name, "wxe");
   if (stream == nullptr) return errno == ENOMEM ? File_Problem::NONE : Problem_Of(errno);
-  if (!Checked(fileno(stream), Facts)) Facts = {};
+  // Nor a folder: only the identity is asked for.
+  Checked(fileno(stream), Facts);
   Stream = stream;
   return File_Problem::NONE;
 }
@@ -153,10 +162,7 @@ bool Look_Up(const char* Name, File_Problem& Problem, File_Facts& Facts) noexcep
 }
 
 File_Problem Open_Emptied(const char* Name, int& Descriptor) noexcept {
-  int fd;
-  do {
-    fd = open(Name, Access_Flags(File_Mode::OUT_FILE) | O_TRUNC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = Open_Descriptor(Name, Access_Flags(File_Mode::OUT_FILE) | O_TRUNC);
   if (fd < 0) return Problem_Of(errno);
   Descriptor = fd;
   return File_Problem::NONE;
